@@ -1,0 +1,118 @@
+// KySqlDataTesting.h: test controls of the host data library stand-in.
+//
+// Tests of the library (and of programs that embed it) use these to make the
+// host misbehave on purpose: fail an allocation, throw an int error code from
+// a chosen host call, answer CheckGlobalAccount as told, make a value report a
+// size it does not have. They also count: live blocks and bytes (a leak check
+// for every test), and the calls of each host operation.
+//
+// The controls are global state of the stand-in, for one thread. A
+// HostTestScope sets them up and checks for leaks when it ends; scopes do not
+// nest.
+//
+//   for (int n = 1;; ++n) {
+//     HostTestScope host(/*raiseCodes=*/true);
+//     ... build what the step needs ...
+//     host.FailAllocationAfter(n - 1);   // n-1 allocations succeed, then one fails
+//     ... run the step ...
+//     if (host.InjectedFailures() == 0) break;   // it ran to the end
+//   }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "KySqlData.h"
+
+// Host operations that can be counted and made to throw. Every call of the
+// stand-in except TovMemoryFree and destructors is one of them.
+enum class HostOp : int {
+  kAny = 0,  // any of the ones below (for "the n-th host call of any kind")
+  kMalloc,   // TovMemoryMalloc, also through CTovObject::operator new
+  kIncreaseAccount,
+  kDecreaseAccount,
+  kCheckAccount,
+  kDuplicate,
+  kPackSize,        // packSize, packValueSize
+  kPackTo,          // packTo, packValueTo
+  kUnpackFrom,      // unpackFrom, unpackValueFrom
+  kIsNull,
+  kSetNull,         // setNull, Clear
+  kAssign,
+  kIsEqual,
+  kIsGreater,
+  kTypeCode,
+  kTypePredicate,   // isNumeric ... isDayTime, dateTimeKind, isCompatible
+  kGetDouble,
+  kSetDouble,
+  kBitLength,
+  kGetBits,
+  kSetBits,
+  kSetUcChar,
+  kComponent,       // reading or setting a value's components or attributes
+  kArithmetic,      // the operators of CTovDouble, CTovYM and CTovDT
+  kUcStrSize,       // CTovUcStr::Size, TovUcStrsize
+  kUcStrCopy,       // CTovUcStr assignment and getToUcChar
+  kStrcmp,          // TovUcCiStrcmpB
+  kRow,             // CTovRow, CTovIRow access
+  kCount,
+};
+
+// Called when a HostTestScope ends with blocks still live that it did not
+// start with. The default prints a line to stderr and aborts.
+typedef void (*HostLeakReporter)(long blocks, std::size_t bytes);
+KYSQLDATA_API void HostSetLeakReporter(HostLeakReporter reporter);
+
+class KYSQLDATA_API HostTestScope {
+ public:
+  // Resets every control: no injected failure, poison on, counters 0, and
+  // CheckGlobalAccount answering 1 when raiseCodes, else 0.
+  explicit HostTestScope(bool raiseCodes = true);
+  // Puts the defaults back and reports live blocks beyond those at the start.
+  ~HostTestScope();
+  HostTestScope(const HostTestScope&) = delete;
+  HostTestScope& operator=(const HostTestScope&) = delete;
+
+  // Allocation failures: `successes` allocations succeed, then the next one
+  // fails (and, when persistent, every one after it). Negative: none fails.
+  void FailAllocationAfter(long successes, bool persistent = false);
+  // Throws: `successes` calls of `op` succeed (kAny: host calls of any kind),
+  // then the next one throws `code`, once.
+  void ThrowAfter(HostOp op, long successes, int code);
+  // Takes back every armed failure and throw.
+  void Disarm();
+  // Injected since the scope began: InjectedFailures counts failed
+  // allocations and throws together, InjectedThrows the throws alone.
+  long InjectedFailures() const;
+  long InjectedThrows() const;
+
+  // What CheckGlobalAccount answers from now on.
+  void SetAccountAnswer(int answer);
+  // Calls of `op` since the scope began (or since ResetCounts).
+  long Calls(HostOp op) const;
+  void ResetCounts();
+
+  // Fill every new block with 0xA5 (on in a scope).
+  void SetPoison(bool on);
+
+  // Live blocks and bytes now, and those beyond the scope's start.
+  long LiveBlocks() const;
+  std::size_t LiveBytes() const;
+  long LeakedBlocks() const;
+
+ private:
+  long startBlocks_;
+  std::size_t startBytes_;
+};
+
+// Live blocks and bytes of the whole process, scope or not.
+KYSQLDATA_API long HostLiveBlocks();
+KYSQLDATA_API std::size_t HostLiveBytes();
+
+// Make a value report a size it does not have (for size-overflow tests). The
+// value's own bytes are unchanged; only the answer is. Reset by giving a new
+// value or with the Clear* forms.
+KYSQLDATA_API void HostForceSize(CTovUcStr& text, TovULong size);
+KYSQLDATA_API void HostClearForcedSize(CTovUcStr& text);
+KYSQLDATA_API void HostForceBitLength(CTovBitString& bits, TovULong bitLength);
+KYSQLDATA_API void HostForcePackValueSize(CTovData& value, TovULong size);

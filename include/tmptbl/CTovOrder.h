@@ -1,0 +1,76 @@
+// CTovOrder.h: the abstract sort engine.
+//
+// Sorts a range of positions (signed 32-bit indexes) of a sequence that a
+// derived class owns, reaching it only through the private virtual operations
+// compare, exchange and PairOrder; group-wise sorting adds getbounds and
+// setbounds. The engine takes no memory while it sorts: its two 31-entry
+// stacks of deferred ranges are taken by the constructor.
+//
+// The contract of a derived class:
+// - compare(i, j): negative, 0 or positive as the item at i sorts before,
+//   with or after the item at j, under a consistent total preorder.
+// - exchange(i, j): swaps the items (i == j leaves them).
+// - PairOrder(i, j): compare(i, j), and exchange(i, j) when it is positive;
+//   returns the comparison. The default never swaps: a class that sorts must
+//   override it.
+// - getbounds / setbounds: see utl_WaveOrderH.
+// The engine never calls them on a position outside the range it was given.
+// An int error code thrown by them passes out of the engine unchanged.
+#pragma once
+
+#include "KySqlData.h"
+#include "tmptbl/export.h"
+
+namespace tmptbl {
+class WaveSort;
+}
+
+class TMPTBL_API CTovOrder {
+ public:
+  // Takes both stacks. Never lets an int code out: a stack that cannot be
+  // taken stays missing, and such an engine sorts nothing.
+  CTovOrder();
+  // Copies get fresh, empty stacks of their own.
+  CTovOrder(const CTovOrder& other);
+  CTovOrder& operator=(const CTovOrder& other);
+  virtual ~CTovOrder();
+
+  // Sorts positions lo to hi inclusive, ascending under compare. Returns 1
+  // when sorted (one position counts), 0 when a stack is missing (nothing is
+  // called) or lo > hi. Not stable.
+  int utl_WaveOrderM(TovLong lo, TovLong hi);
+
+  // Sorts lo..hi group by group, the derived class's getbounds giving the
+  // groups. Mode 0 does nothing and returns hi + 1; mode 1 sorts each group
+  // and returns hi + 1; any other mode (the library passes 4) also walks each
+  // sorted group and reports every run of equal items with setbounds, in
+  // ascending order, and returns the first position of the first run of two
+  // or more items (hi + 1 when there is none), or 0x7FFFFFFF when setbounds
+  // refuses.
+  TovLong utl_WaveOrderH(int mode, TovLong lo, TovLong hi);
+
+ protected:
+  // The topmost deferred range; -1 when none waits.
+  TovLong StackTop() const { return stackTop_; }
+  // Whether both stacks exist; an engine without them cannot sort.
+  bool HasStacks() const { return lowBounds_ != nullptr && highBounds_ != nullptr; }
+
+ private:
+  virtual int compare(TovLong i, TovLong j) = 0;
+  virtual void exchange(TovLong i, TovLong j);
+  virtual int PairOrder(TovLong i, TovLong j);
+  // Records that lo..hi form a run of equal items; 1 to go on, 0 to abort.
+  virtual int setbounds(TovLong lo, TovLong hi);
+  // Called with *lo the first position not yet handled and *hi the hi given
+  // to utl_WaveOrderH: 1 with [*lo, *hi] the next group to sort, or 0.
+  virtual int getbounds(TovLong* lo, TovLong* hi);
+
+  // Returns hi - lo; sorts the range outright when it holds 2 to 5 positions.
+  TovLong PrimeOrder(TovLong lo, TovLong hi);
+
+  friend class tmptbl::WaveSort;
+
+  TovLong stackTop_;     // index of the topmost deferred range; -1: empty
+  TovLong* lowBounds_;   // owned; 31 entries from TovMemoryMalloc
+  TovLong* highBounds_;  // owned; 31 entries from TovMemoryMalloc
+};

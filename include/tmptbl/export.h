@@ -1,0 +1,14 @@
+// tmptbl/export.h: TMPTBL_API marks what the library exports: the classes
+// CTovTempTable, CTovOrder and CTovOrderCriterias, nothing else. Everything
+// else is hidden (the build compiles with hidden visibility by default).
+#pragma once
+
+#if defined(_WIN32)
+#if defined(TMPTBL_BUILDING)
+#define TMPTBL_API __declspec(dllexport)
+#else
+#define TMPTBL_API __declspec(dllimport)
+#endif
+#else
+#define TMPTBL_API __attribute__((visibility("default")))
+#endif
