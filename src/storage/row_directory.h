@@ -1,0 +1,130 @@
+// Row directory: a table's references to its stored rows, 512 to a page.
+//
+// Row number n is entry n % 512 of page n / 512. An entry is the 64-bit
+// address of a stored row whose bit 0 is the mark that sorting uses for group
+// and run ends; stored rows start at even addresses, so the bit is never part
+// of the address. Sorting permutes entries and never moves a stored row; the
+// relational operators build new directories over rows that stay put.
+//
+//   pages ──> [slot 0][slot 1] ... [slot pageSlots-1]   page table (8 bytes a slot)
+//                |       |
+//                v       v
+//             page 0   page 1 ...   4096 bytes: 512 entries
+//
+// Invariants: pages 0 to lastPage - 1 hold 512 entries each, page lastPage
+// holds lastPageUsed (1 to 512 once a row is in; 0 only while rowCount is 0);
+// rowCount = 512 * lastPage + lastPageUsed; slots past lastPage are null;
+// pageSlots never exceeds 65535, so a directory holds at most 33,553,920
+// rows. Entries past rowCount are never read or written.
+//
+// RowDirRef is the only page/slot arithmetic of the library and the helpers
+// below it the only code that masks bit 0: every reader of an entry goes
+// through them.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+
+#include "KySqlData.h"
+
+namespace tmptbl {
+
+inline constexpr int kRefsPerPage = 512;
+inline constexpr unsigned kPageBytes = 4096;
+inline constexpr std::uint16_t kInitialPageSlots = 100;
+inline constexpr std::uint16_t kMaxPageSlots = 65535;
+
+using RowEntry = std::uint64_t;  // row address | mark bit (bit 0)
+inline constexpr RowEntry kMarkBit = 1;
+
+static_assert(kRefsPerPage * sizeof(RowEntry) == kPageBytes, "a page is 512 entries");
+static_assert(sizeof(void*) <= sizeof(RowEntry), "an address fits an entry");
+
+// A table's directory, from TovMemoryMalloc; owned by one table.
+struct RowDirectory {
+  RowEntry** pages;             // owns the page table and every page in it
+  unsigned char* current;       // borrows: the stored row at the cursor (mark clear)
+  std::uint16_t pageSlots;      // slots in the page table
+  std::uint16_t lastPageUsed;   // entries in page lastPage (0 to 512)
+  std::int32_t rowCount;        // entries in the directory
+  std::int32_t cursor;          // row number of the current row
+  std::int32_t lastPage;        // index of the last page in use
+};
+
+// The entry of row n, mark bit included.
+// REQUIRES: dir != nullptr, 0 <= n < dir->rowCount.
+inline const RowEntry& RowDirRef(const RowDirectory* dir, TovLong n) {
+  assert(dir != nullptr && n >= 0 && n < dir->rowCount);
+  const auto row = static_cast<std::uint32_t>(n);
+  constexpr auto perPage = static_cast<std::uint32_t>(kRefsPerPage);
+  return dir->pages[row / perPage][row % perPage];
+}
+inline RowEntry& RowDirRef(RowDirectory* dir, TovLong n) {
+  return const_cast<RowEntry&>(RowDirRef(static_cast<const RowDirectory*>(dir), n));
+}
+
+// The stored row an entry refers to (mark bit cleared).
+inline unsigned char* RowEntryAddress(RowEntry entry) {
+  return reinterpret_cast<unsigned char*>(static_cast<std::uintptr_t>(entry & ~kMarkBit));
+}
+// An unmarked entry for `address` (its bit 0, if set, is dropped).
+inline RowEntry RowEntryOf(const void* address) {
+  return static_cast<RowEntry>(reinterpret_cast<std::uintptr_t>(address)) & ~kMarkBit;
+}
+inline bool RowEntryMarked(RowEntry entry) { return (entry & kMarkBit) != 0; }
+inline void RowEntrySetMark(RowEntry& entry) { entry |= kMarkBit; }
+inline void RowEntryClearMark(RowEntry& entry) { entry &= ~kMarkBit; }
+
+// The stored row of row n. REQUIRES: as RowDirRef.
+inline unsigned char* RowDirAddress(const RowDirectory* dir, TovLong n) {
+  return RowEntryAddress(RowDirRef(dir, n));
+}
+
+// Exchanges the rows at positions i and j; the mark stays with the position,
+// not the row, so group and run ends do not travel with an exchange.
+// REQUIRES: both positions below rowCount. i == j changes nothing.
+inline void RowDirSwapAddresses(RowDirectory* dir, TovLong i, TovLong j) {
+  RowEntry& a = RowDirRef(dir, i);
+  RowEntry& b = RowDirRef(dir, j);
+  const RowEntry rowA = a & ~kMarkBit;
+  a = (b & ~kMarkBit) | (a & kMarkBit);
+  b = rowA | (b & kMarkBit);
+}
+
+// A page table of 100 slots: the first holds a fresh (uncleared) page, the
+// other 99 are null. Guarded. Without memory: what was taken is given back
+// and 40968 is reported (thrown, or null after leaving the account); any
+// code arriving from the host becomes 40968 (thrown, or null).
+RowEntry** PageTableNew();
+
+// An empty directory (one page, 100 slots, cursor 0, no current row).
+// Guarded; fails as PageTableNew does, giving back the record, the page
+// table and its page, whichever it had taken.
+RowDirectory* RowDirNew();
+
+// Appends a reference to `address` with its mark clear. Every 512th append
+// takes a new page; past the first 100 pages each new page also grows the
+// page table by one slot (the new table and page are both taken before
+// anything changes). A null directory, no memory, or a table already at
+// 65535 slots: 40968 (thrown, or false) and the directory is unchanged. A
+// code thrown by the host goes straight to the caller, with nothing taken
+// and nothing changed. Not guarded.
+ETovBoolean RowDirAppend(RowDirectory* dir, const void* address);
+
+// Clears the mark of every entry below rowCount and touches nothing beyond.
+// True; false for a null directory. No account calls.
+ETovBoolean RowDirClearMarks(RowDirectory* dir);
+
+// Gives back pages 0 to lastPage, the page table and the record. Null, a
+// record without page table and null page slots are fine. Never throws.
+void RowDirRelease(RowDirectory* dir) noexcept;
+
+// A directory of its own with the same page-slot count, a new page for each
+// page in use, the entries with their marks, and the counters, cursor and
+// current row. No account calls on success. Without memory: what it took is
+// given back and 40968 is reported (thrown, or null). A code thrown by the
+// host goes straight to the caller, with what was taken given back. Not
+// guarded.
+RowDirectory* RowDirCopy(const RowDirectory& source);
+
+}  // namespace tmptbl
