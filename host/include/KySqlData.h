@@ -18,7 +18,12 @@
 //   type: isCharacter() == 1 means the value is a CTovChar, isBitString() a
 //   CTovBitString, isYearMonth() a CTovYM, isDayTime() a CTovDT, and
 //   isDateTime() with dateTimeKind() 1, 2, 3 a CTovDate, CTovTime,
-//   CTovTimestamp. A cast after the check is valid.
+//   CTovTimestamp. A cast after the check is valid. So does a typeCode of 1
+//   to 9: it names the class of that kTovType code.
+// - Values refuse the bit patterns of the stored null markers: no year-month
+//   magnitude and no date major word is 0xFFFFFFFF, no double held by an
+//   interval or a time is a NaN, and a CTovDouble holds every NaN as the
+//   one quiet NaN 0x7FF8000000000000.
 // - Collation identifiers are never 0xFFFFFFFF; an unknown one compares as
 //   binary.
 // - Bad input (a null pointer where a value is expected, an out-of-range
@@ -48,18 +53,26 @@
 //                  the fewest that hold it: 2 to 9 bytes in all
 //   CTovDouble     0x01, then the IEEE 754 double: 9 bytes
 //   CTovChar       0x01, u16 count of code units, the code units: 3 + 2n
+//                  (a text of more than 65535 code units cannot be packed:
+//                  packValueTo gives 0)
 //   CTovBitString  0x01, u32 bit count, ceil(bits / 8) bytes: 5 + bytes
 //   CTovDate       0x01, u32 major word, u16 minor word: 7 bytes
 //   CTovTime       0x01, f64 time of day, u8 zone flag (0 absent, 1 present),
 //                  then when present f64 zone magnitude, u8 zone sign:
-//                  11 or 20 bytes
+//                  10 or 19 bytes
 //   CTovTimestamp  0x01, u32 major, u16 minor, f64 time of day, then the zone
-//                  as CTovTime: 17 or 26 bytes
+//                  as CTovTime: 16 or 25 bytes
 //   CTovYM         0x01, u32 magnitude, u8 sign: 6 bytes
 //   CTovDT         0x01, f64 magnitude, u8 sign: 10 bytes
 //   CTovUnusable   0x01: 1 byte
 // packSize / packTo / unpackFrom write the same form behind a 4-byte type code
 // (the value's typeCode), so that a reader can tell the type.
+// Reading refuses (false, value unchanged) a form that no value writes: an
+// unknown first byte, a component that the value's setters would refuse,
+// text that is not well-formed UTF-16 or holds a zero, unused bits of a bit
+// string that are not 0. A CTovInteger form longer than needed is read too.
+// A form is written in native byte order; the library builds only for
+// little-endian machines.
 #pragma once
 
 #include <cstddef>
@@ -172,7 +185,9 @@ KYSQLDATA_API int TovUcCiStrcmpB(TovULong collation, const TovUcChar* a,
 
 struct HostTestAccess;
 
-// A wide text, owned. Holds no zero code unit before its end.
+// A wide text, owned. Holds no zero code unit before its end and is always
+// well-formed UTF-16. The empty text is held as no text (Size 0). A null
+// pointer given as text is a failure (the constructor gives no text).
 class KYSQLDATA_API CTovUcStr {
  public:
   CTovUcStr() noexcept;
@@ -194,8 +209,10 @@ class KYSQLDATA_API CTovUcStr {
   // Code units of the text, without the terminator.
   std::size_t Length() const;
   // Writes the text and its zero into `buffer`, at most `limitBytes` bytes.
-  // A text that does not fit is cut (still zero-terminated) and the answer is
-  // false; a limit below 2 bytes, or a null buffer, writes nothing: false.
+  // A text that does not fit is cut (still zero-terminated, never inside a
+  // surrogate pair) and the answer is false; a limit below 2 bytes, or a null
+  // buffer, writes nothing: false. Only the text held is written, whatever
+  // Size reports.
   ETovBoolean getToUcChar(TovUcChar* buffer, TovULong limitBytes) const;
   // The text; an empty text when there is none. Valid until the next change.
   const TovUcChar* c_str() const;
@@ -329,8 +346,10 @@ class KYSQLDATA_API CTovData : public CTovObject {
 
  protected:
   CTovData() noexcept = default;
+  // A copy reports the forced pack size of its original (a duplicate
+  // reports as the original does); assignment takes the null state only.
   CTovData(const CTovData&) noexcept = default;
-  CTovData& operator=(const CTovData&) noexcept = default;
+  CTovData& operator=(const CTovData& other) noexcept;
   // What packValueSize reports: `actual`, unless a test forced a size.
   TovULong ReportedPackSize(TovULong actual) const;
   // Checks a CTovObjPack write of this value's null form (one 0x00 byte).
@@ -367,7 +386,7 @@ class KYSQLDATA_API CTovInteger : public CTovData {
   // Finite values within the 64-bit range, truncated toward zero.
   ETovBoolean setDouble(double value) override;
 
-  std::int64_t getValue() const { return value_; }  // 0 when null
+  std::int64_t getValue() const { return null_ ? 0 : value_; }
   void setValue(std::int64_t value);
 
  private:
@@ -403,7 +422,7 @@ class KYSQLDATA_API CTovDouble : public CTovData {
   ETovBoolean getDouble(double* out) const override;
   ETovBoolean setDouble(double value) override;
 
-  double getValue() const { return value_; }  // 0 when null
+  double getValue() const { return null_ ? 0.0 : value_; }
 
  private:
   double value_;
@@ -414,7 +433,9 @@ class KYSQLDATA_API CTovDouble : public CTovData {
 class KYSQLDATA_API CTovChar : public CTovData {
  public:
   CTovChar() noexcept;
-  // A non-null value, unless `text` is null or not well-formed.
+  // A non-null value, unless `text` is null or not well-formed (or no memory
+  // is given). A collation of 0xFFFFFFFF or a coercibility outside ETovCAttr
+  // is not taken: the value gets kTovCollationBinary and eTovCoercible.
   explicit CTovChar(const TovUcChar* text,
                     TovULong collation = kTovCollationBinary,
                     ETovCAttr coercibility = eTovCoercible);
@@ -549,6 +570,7 @@ class KYSQLDATA_API CTovDT : public CTovData {
   CTovDT& operator=(const CTovDT& other);
   CTovDT operator+(const CTovDT& other) const;  // null with a null operand
   CTovDT operator/(TovLong divisor) const;      // null when divided by 0
+  // (a sum that is not finite is null too)
 
   CTovDT* duplicate() const override;
   TovULong packValueSize() const override;
@@ -566,10 +588,12 @@ class KYSQLDATA_API CTovDT : public CTovData {
   // The signed number of seconds (0 when null).
   double Seconds() const;
   // Non-null afterwards; false (value unchanged) for a NaN, infinite or
-  // negative magnitude or a sign other than 0 and 1. Zero gets the sign 0.
+  // negative magnitude or a sign other than 0 and 1. Zero (-0 too) gets the
+  // magnitude +0 and the sign 0.
   ETovBoolean setValue(double magnitude, TovULong sign);
 
  private:
+  friend struct HostTestAccess;  // a time sets its zone through it
   double magnitude_;
   TovULong sign_;
 };
@@ -644,11 +668,13 @@ class KYSQLDATA_API CTovTime : public CTovData {
   // Non-null afterwards, zone unchanged; false (value unchanged) for a NaN or
   // out-of-range time of day.
   ETovBoolean setTimeOfDay(double timeOfDay);
-  // Gives the time a zone; false (zone unchanged) when not a valid zone.
+  // Gives the time a zone (a magnitude of at most 50400 seconds, a sign 0 or
+  // 1); false (zone unchanged) when not a valid zone or the time is null.
   ETovBoolean setZone(double magnitude, TovULong sign);
   void setZoneNull();
 
  private:
+  friend struct HostTestAccess;  // a timestamp sets its time's zone
   double timeOfDay_;
   CTovDT zone_;
 };
@@ -687,9 +713,12 @@ class KYSQLDATA_API CTovTimestamp : public CTovData {
   CTovTime time_;
 };
 
-// A value whose type cannot be a column's: its typeCode is 0, -1 or -2.
+// A value whose type cannot be a column's: its typeCode is 0, -1 or -2. A new
+// one is null; only unpacking its present form (0x01) gives a non-null one.
+// Values of one code are compatible, and all non-null ones are equal.
 class KYSQLDATA_API CTovUnusable : public CTovData {
  public:
+  // Another code than 0, -1 or -2 gives 0.
   explicit CTovUnusable(TovLong code = kTovTypeUnusable) noexcept;
   ~CTovUnusable() override;
 

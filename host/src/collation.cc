@@ -1,0 +1,56 @@
+// TovUcCiStrcmpB and the collations it knows:
+//   0 (kTovCollationBinary): code-unit order;
+//   1 (kTovCollationCaseInsensitive): code-unit order after simple case
+//     folding of ASCII and Latin-1: A-Z and U+00C0-U+00DE (not U+00D7, the
+//     multiplication sign) fold to the letter 0x20 above; U+0178 folds to
+//     U+00FF. U+00B5 (micro) and U+00DF (sharp s) stay as they are, so the
+//     folding never leaves Latin-1 and needs no table.
+// Any other identifier compares as 0. A null text sorts before every text.
+// It runs in the innermost loop of sorts: no memory, no setup per call.
+#include "collation.h"
+
+#include "host_controls.h"
+
+namespace {
+
+inline TovUcChar Fold(TovUcChar c) {
+  if (c < u'A') return c;
+  if (c <= u'Z') return static_cast<TovUcChar>(c + 0x20);
+  if (c < 0xC0) return c;
+  if (c <= 0xDE && c != 0xD7) return static_cast<TovUcChar>(c + 0x20);
+  if (c == 0x178) return 0xFF;
+  return c;
+}
+
+int CompareBinary(const TovUcChar* a, const TovUcChar* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
+int CompareFolded(const TovUcChar* a, const TovUcChar* b) {
+  for (;; ++a, ++b) {
+    const TovUcChar ca = *a, cb = *b;
+    if (ca == cb) {
+      if (ca == 0) return 0;
+      continue;
+    }
+    const TovUcChar fa = Fold(ca), fb = Fold(cb);
+    if (fa != fb) return static_cast<int>(fa) - static_cast<int>(fb);
+  }
+}
+
+}  // namespace
+
+int kysql::Collate(TovULong collation, const TovUcChar* a, const TovUcChar* b) noexcept {
+  if (a == nullptr || b == nullptr) return (a != nullptr) - (b != nullptr);
+  if (collation == kTovCollationCaseInsensitive) return CompareFolded(a, b);
+  return CompareBinary(a, b);
+}
+
+int TovUcCiStrcmpB(TovULong collation, const TovUcChar* a, const TovUcChar* b) {
+  kysql::HostEnter(HostOp::kStrcmp);
+  return kysql::Collate(collation, a, b);
+}
