@@ -17,7 +17,6 @@
 // Thread safety: none; handles sharing a state are used from one thread.
 #pragma once
 
-#include <cstdint>
 
 #include "KySqlData.h"
 
