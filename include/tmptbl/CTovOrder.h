@@ -22,7 +22,7 @@
 #include "tmptbl/export.h"
 
 namespace tmptbl {
-class WaveSort;
+struct OrderAccess;
 }
 
 class TMPTBL_API CTovOrder {
@@ -68,9 +68,12 @@ class TMPTBL_API CTovOrder {
   // Returns hi - lo; sorts the range outright when it holds 2 to 5 positions.
   TovLong PrimeOrder(TovLong lo, TovLong hi);
 
-  friend class tmptbl::WaveSort;
+  // The engine's sort code (src/order) reaches the virtual operations and
+  // the stacks through it.
+  friend struct tmptbl::OrderAccess;
 
   TovLong stackTop_;     // index of the topmost deferred range; -1: empty
-  TovLong* lowBounds_;   // owned; 31 entries from TovMemoryMalloc
+  TovLong* lowBounds_;   // owned; 31 low ends, then their 31 depths
+                         // (partition levels), from TovMemoryMalloc
   TovLong* highBounds_;  // owned; 31 entries from TovMemoryMalloc
 };
