@@ -48,27 +48,18 @@ unsigned char* TakeBits(const unsigned char* source, std::uint64_t start, TovULo
   return block;
 }
 
-// Bytes and bit count of a value that is neither null nor a missing one.
-struct Bits {
-  const unsigned char* bytes;
-  TovULong count;
-};
-
 // Bit by bit; where one is the start of the other, the shorter sorts first.
 // The unused bits are 0, so comparing the common bytes whole gives that.
-kysql::Order CompareBits(Bits a, Bits b) {
-  const std::size_t common = ByteCount(a.count < b.count ? a.count : b.count);
-  const int c = common == 0 ? 0 : std::memcmp(a.bytes, b.bytes, common);
+kysql::Order CompareBits(const CTovBitString& a, const CTovBitString& b) {
+  const TovULong bitsA = HostTestAccess::BitCount(a), bitsB = HostTestAccess::BitCount(b);
+  const std::size_t common = ByteCount(bitsA < bitsB ? bitsA : bitsB);
+  const int c = common == 0 ? 0 : std::memcmp(a.Bytes(), b.Bytes(), common);
   if (c != 0) return kysql::CompareBy(c, 0);
-  return kysql::CompareBy(a.count, b.count);
+  return kysql::CompareBy(bitsA, bitsB);
 }
 
 kysql::Order CompareValues(const CTovBitString& a, const CTovData* other) {
-  if (other == nullptr || other->typeCode() != kTovTypeBitString) return kysql::Order::kUnordered;
-  const auto& b = static_cast<const CTovBitString&>(*other);
-  kysql::Order order;
-  if (kysql::OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
-  return CompareBits({a.Bytes(), HostTestAccess::BitCount(a)}, {b.Bytes(), HostTestAccess::BitCount(b)});
+  return kysql::CompareSameType(a, kTovTypeBitString, other, CompareBits);
 }
 
 // A copy of `from`'s bytes in `*block` (null for none); false when no memory
@@ -232,7 +223,7 @@ ETovBoolean CTovBitString::isBitString() const {
 
 ETovBoolean CTovBitString::isCompatible(const CTovData* other) const {
   kysql::HostEnter(HostOp::kTypePredicate);
-  return kysql::Answer(other != nullptr && other->typeCode() == kTovTypeBitString);
+  return kysql::SameType(other, kTovTypeBitString);
 }
 
 TovULong CTovBitString::bitLength() const {

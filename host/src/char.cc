@@ -23,14 +23,15 @@ bool ValidCoercibility(ETovCAttr coercibility) {
   return coercibility >= eTovCoercible && coercibility <= eTovExplicit;
 }
 
-kysql::Order CompareText(const CTovChar& a, const CTovData* other) {
-  if (other == nullptr || other->typeCode() != kTovTypeChar) return kysql::Order::kUnordered;
-  const auto& b = static_cast<const CTovChar&>(*other);
-  kysql::Order order;
-  if (kysql::OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
+// By the collation of the left-hand value.
+kysql::Order CompareByCollation(const CTovChar& a, const CTovChar& b) {
   const int c = kysql::Collate(a.CollIdent(), HostTestAccess::Units(a.Text()),
                                HostTestAccess::Units(b.Text()));
   return kysql::CompareBy(c, 0);
+}
+
+kysql::Order CompareText(const CTovChar& a, const CTovData* other) {
+  return kysql::CompareSameType(a, kTovTypeChar, other, CompareByCollation);
 }
 
 // Whether a copy holds all that its original holds (a copy made without
@@ -160,7 +161,7 @@ ETovBoolean CTovChar::isCharacter() const {
 
 ETovBoolean CTovChar::isCompatible(const CTovData* other) const {
   kysql::HostEnter(HostOp::kTypePredicate);
-  return kysql::Answer(other != nullptr && other->typeCode() == kTovTypeChar);
+  return kysql::SameType(other, kTovTypeChar);
 }
 
 ETovBoolean CTovChar::setUcChar(const TovUcChar* text) {

@@ -18,12 +18,7 @@ namespace {
 constexpr std::size_t kBodyBytes = sizeof(std::uint32_t) + sizeof(std::uint16_t);
 
 kysql::Order CompareDates(const CTovDate& a, const CTovData* other) {
-  if (other == nullptr || other->typeCode() != kTovTypeDate) return kysql::Order::kUnordered;
-  const auto& b = static_cast<const CTovDate&>(*other);
-  kysql::Order order;
-  if (kysql::OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
-  if (a.getMajor() != b.getMajor()) return kysql::CompareBy(a.getMajor(), b.getMajor());
-  return kysql::CompareBy(a.getMinor(), b.getMinor());
+  return kysql::CompareSameType(a, kTovTypeDate, other, kysql::CompareDateWords);
 }
 
 }  // namespace
@@ -122,7 +117,7 @@ TovLong CTovDate::dateTimeKind() const {
 
 ETovBoolean CTovDate::isCompatible(const CTovData* other) const {
   kysql::HostEnter(HostOp::kTypePredicate);
-  return kysql::Answer(other != nullptr && other->typeCode() == kTovTypeDate);
+  return kysql::SameType(other, kTovTypeDate);
 }
 
 ETovBoolean CTovDate::setWords(TovULong major, std::uint16_t minor) {

@@ -26,12 +26,13 @@ CTovDT FromSeconds(double seconds) {
   return CTovDT(std::fabs(seconds), seconds < 0 ? 1 : 0);
 }
 
-kysql::Order CompareIntervals(const CTovDT& a, const CTovData* other) {
-  if (other == nullptr || other->typeCode() != kTovTypeDayTime) return kysql::Order::kUnordered;
-  const auto& b = static_cast<const CTovDT&>(*other);
-  kysql::Order order;
-  if (kysql::OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
+// By the signed value.
+kysql::Order CompareSigned(const CTovDT& a, const CTovDT& b) {
   return kysql::CompareBy(SignedSeconds(a), SignedSeconds(b));
+}
+
+kysql::Order CompareIntervals(const CTovDT& a, const CTovData* other) {
+  return kysql::CompareSameType(a, kTovTypeDayTime, other, CompareSigned);
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ ETovBoolean CTovDT::isDayTime() const {
 
 ETovBoolean CTovDT::isCompatible(const CTovData* other) const {
   kysql::HostEnter(HostOp::kTypePredicate);
-  return kysql::Answer(other != nullptr && other->typeCode() == kTovTypeDayTime);
+  return kysql::SameType(other, kTovTypeDayTime);
 }
 
 double CTovDT::Seconds() const {

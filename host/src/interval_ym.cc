@@ -28,12 +28,13 @@ CTovYM FromMonths(std::int64_t months) {
   return CTovYM(static_cast<TovULong>(magnitude), months < 0 ? 1 : 0);
 }
 
-kysql::Order CompareIntervals(const CTovYM& a, const CTovData* other) {
-  if (other == nullptr || other->typeCode() != kTovTypeYearMonth) return kysql::Order::kUnordered;
-  const auto& b = static_cast<const CTovYM&>(*other);
-  kysql::Order order;
-  if (kysql::OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
+// By the signed value.
+kysql::Order CompareSigned(const CTovYM& a, const CTovYM& b) {
   return kysql::CompareBy(SignedMonths(a), SignedMonths(b));
+}
+
+kysql::Order CompareIntervals(const CTovYM& a, const CTovData* other) {
+  return kysql::CompareSameType(a, kTovTypeYearMonth, other, CompareSigned);
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ ETovBoolean CTovYM::isYearMonth() const {
 
 ETovBoolean CTovYM::isCompatible(const CTovData* other) const {
   kysql::HostEnter(HostOp::kTypePredicate);
-  return kysql::Answer(other != nullptr && other->typeCode() == kTovTypeYearMonth);
+  return kysql::SameType(other, kTovTypeYearMonth);
 }
 
 std::int64_t CTovYM::Months() const {

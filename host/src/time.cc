@@ -21,12 +21,13 @@ namespace {
 constexpr std::uint8_t kZoneAbsent = 0;
 constexpr std::uint8_t kZonePresent = 1;
 
-kysql::Order CompareTimes(const CTovTime& a, const CTovData* other) {
-  if (other == nullptr || other->typeCode() != kTovTypeTime) return kysql::Order::kUnordered;
-  const auto& b = static_cast<const CTovTime&>(*other);
-  kysql::Order order;
-  if (kysql::OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
+// By the time of day alone.
+kysql::Order CompareTimeOfDay(const CTovTime& a, const CTovTime& b) {
   return kysql::CompareBy(a.getTimeOfDay(), b.getTimeOfDay());
+}
+
+kysql::Order CompareTimes(const CTovTime& a, const CTovData* other) {
+  return kysql::CompareSameType(a, kTovTypeTime, other, CompareTimeOfDay);
 }
 
 bool HasZone(const CTovTime& time) { return !HostTestAccess::IsNull(time.Zone()); }
@@ -158,7 +159,7 @@ TovLong CTovTime::dateTimeKind() const {
 
 ETovBoolean CTovTime::isCompatible(const CTovData* other) const {
   kysql::HostEnter(HostOp::kTypePredicate);
-  return kysql::Answer(other != nullptr && other->typeCode() == kTovTypeTime);
+  return kysql::SameType(other, kTovTypeTime);
 }
 
 ETovBoolean CTovTime::hasZone() const {

@@ -19,15 +19,15 @@ namespace {
 
 constexpr std::size_t kDateBytes = sizeof(std::uint32_t) + sizeof(std::uint16_t);
 
-kysql::Order CompareTimestamps(const CTovTimestamp& a, const CTovData* other) {
-  if (other == nullptr || other->typeCode() != kTovTypeTimestamp) return kysql::Order::kUnordered;
-  const auto& b = static_cast<const CTovTimestamp&>(*other);
-  kysql::Order order;
-  if (kysql::OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
-  const CTovDate &da = a.DatePart(), &db = b.DatePart();
-  if (da.getMajor() != db.getMajor()) return kysql::CompareBy(da.getMajor(), db.getMajor());
-  if (da.getMinor() != db.getMinor()) return kysql::CompareBy(da.getMinor(), db.getMinor());
+// The date part's words, then the time of day.
+kysql::Order CompareParts(const CTovTimestamp& a, const CTovTimestamp& b) {
+  const kysql::Order dates = kysql::CompareDateWords(a.DatePart(), b.DatePart());
+  if (dates != kysql::Order::kEqual) return dates;
   return kysql::CompareBy(a.TimePart().getTimeOfDay(), b.TimePart().getTimeOfDay());
+}
+
+kysql::Order CompareTimestamps(const CTovTimestamp& a, const CTovData* other) {
+  return kysql::CompareSameType(a, kTovTypeTimestamp, other, CompareParts);
 }
 
 bool BothPresent(const CTovDate& date, const CTovTime& time) {
@@ -137,7 +137,7 @@ TovLong CTovTimestamp::dateTimeKind() const {
 
 ETovBoolean CTovTimestamp::isCompatible(const CTovData* other) const {
   kysql::HostEnter(HostOp::kTypePredicate);
-  return kysql::Answer(other != nullptr && other->typeCode() == kTovTypeTimestamp);
+  return kysql::SameType(other, kTovTypeTimestamp);
 }
 
 ETovBoolean CTovTimestamp::setValue(const CTovDate& date, const CTovTime& time) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KySqlData.h"
+#include "host_test_access.h"
 
 namespace kysql {
 
@@ -30,6 +31,29 @@ inline bool OrderNulls(bool aNull, bool bNull, Order* order) {
   if (!aNull && !bNull) return false;
   *order = aNull == bNull ? Order::kEqual : (aNull ? Order::kLess : Order::kGreater);
   return true;
+}
+
+// The order of `a` against `other` for the types that compare only with their
+// own kind (type code `code`): unordered for anything else, nulls first, and
+// `compare(a, b)` when both are present.
+template <typename T, typename Compare>
+inline Order CompareSameType(const T& a, TovLong code, const CTovData* other, Compare compare) {
+  if (other == nullptr || other->typeCode() != code) return Order::kUnordered;
+  const auto& b = static_cast<const T&>(*other);
+  Order order;
+  if (OrderNulls(HostTestAccess::IsNull(a), HostTestAccess::IsNull(b), &order)) return order;
+  return compare(a, b);
+}
+
+// Dates, and the date parts of timestamps: by major word, then minor word.
+inline Order CompareDateWords(const CTovDate& a, const CTovDate& b) {
+  if (a.getMajor() != b.getMajor()) return CompareBy(a.getMajor(), b.getMajor());
+  return CompareBy(a.getMinor(), b.getMinor());
+}
+
+// isCompatible of those types.
+inline ETovBoolean SameType(const CTovData* other, TovLong code) {
+  return other != nullptr && other->typeCode() == code ? eTovTrue : eTovFalse;
 }
 
 inline ETovBoolean EqualAnswer(Order order) {

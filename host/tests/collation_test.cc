@@ -1,0 +1,102 @@
+// TovUcCiStrcmpB: binary code-unit order, the case-insensitive collation's
+// folding of ASCII and Latin-1, unknown collations, null texts; and the
+// folded order against a plain model over random texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "KySqlData.h"
+#include "KySqlDataTesting.h"
+
+namespace {
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(Collation, CasesOfEachCollation) {
+  HostTestScope host;
+  constexpr TovULong kCi = kTovCollationCaseInsensitive;
+  struct Case {
+    const char* name;
+    TovULong collation;
+    const char16_t* a;
+    const char16_t* b;
+    int want;  // sign
+  } cases[] = {
+      {"binary equal", 0, u"abc", u"abc", 0},
+      {"binary case differs", 0, u"ABC", u"abc", -1},
+      {"binary prefix first", 0, u"ab", u"abc", -1},
+      {"binary empty first", 0, u"", u"a", -1},
+      {"binary code units, not code points", 0, u"\U0001F600", u"\uFFFF", -1},
+      {"ci abc = ABC", kCi, u"abc", u"ABC", 0},
+      {"ci ABC < abd", kCi, u"ABC", u"abd", -1},
+      {"ci abd > ABC", kCi, u"abd", u"ABC", 1},
+      {"ci abc < ABD", kCi, u"abc", u"ABD", -1},
+      {"ci prefix first", kCi, u"AB", u"abc", -1},
+      {"binary [ after Z", 0, u"[", u"Z", 1},
+      {"ci folds first: [ before z", kCi, u"[", u"Z", -1},
+      {"ci Latin-1 A grave", kCi, u"\u00C0", u"\u00E0", 0},
+      {"ci Latin-1 thorn", kCi, u"\u00DE", u"\u00FE", 0},
+      {"ci Latin-1 O stroke", kCi, u"\u00D8le", u"\u00F8LE", 0},
+      {"ci multiplication sign stays", kCi, u"\u00D7", u"\u00F7", -1},
+      {"ci Y diaeresis", kCi, u"\u0178", u"\u00FF", 0},
+      {"ci micro stays", kCi, u"\u00B5", u"\u03BC", -1},
+      {"ci sharp s stays", kCi, u"\u00DF", u"ss", 1},
+      {"ci beyond Latin-1 not folded", kCi, u"\u0100", u"\u0101", -1},
+      {"unknown collation is binary", 77, u"abc", u"ABC", 1},
+      {"0xFFFFFFFF is binary", 0xFFFFFFFF, u"abc", u"ABC", 1},
+      {"null first", kCi, nullptr, u"", -1},
+      {"null last", 0, u"", nullptr, 1},
+      {"nulls equal", 0, nullptr, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Sign(TovUcCiStrcmpB(c.collation, c.a, c.b)), c.want);
+    EXPECT_EQ(Sign(TovUcCiStrcmpB(c.collation, c.b, c.a)), -c.want);
+  }
+  EXPECT_EQ(host.Calls(HostOp::kStrcmp), 2 * static_cast<long>(std::size(cases)));
+  EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);
+}
+
+// The model folds with a table of its own, then compares std::u16string.
+std::u16string ModelFold(std::u16string s) {
+  for (char16_t& c : s) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+    if (c == 0x178) c = 0xFF;
+  }
+  return s;
+}
+
+TEST(Collation, FoldedOrderMatchesAModel) {
+  HostTestScope host;
+  const char16_t alphabet[] = {u'a', u'A', u'b', u'B', u'[', u'`', 0xC0, 0xE0, 0xD7, 0xF7,
+                               0x178, 0xFF, 0xB5, 0xDF, 0x100};
+  std::mt19937 rng(301);
+  SCOPED_TRACE("seed 301");
+  std::vector<std::u16string> texts(400);
+  for (std::u16string& t : texts) {
+    const int n = static_cast<int>(rng() % 5);
+    for (int k = 0; k < n; ++k) t.push_back(alphabet[rng() % std::size(alphabet)]);
+  }
+  for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+    const std::u16string &a = texts[i], &b = texts[i + 1];
+    SCOPED_TRACE(testing::Message() << "pair " << i);
+    const std::u16string fa = ModelFold(a), fb = ModelFold(b);
+    const int want = fa < fb ? -1 : (fb < fa ? 1 : 0);
+    EXPECT_EQ(Sign(TovUcCiStrcmpB(kTovCollationCaseInsensitive, a.c_str(), b.c_str())), want);
+    EXPECT_EQ(Sign(TovUcCiStrcmpB(kTovCollationBinary, a.c_str(), b.c_str())),
+              a < b ? -1 : (b < a ? 1 : 0));
+  }
+  // Sorting by the collation gives the model's order of folded texts.
+  std::vector<std::u16string> sorted = texts;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return TovUcCiStrcmpB(kTovCollationCaseInsensitive, a.c_str(), b.c_str()) < 0;
+  });
+  for (std::size_t k = 1; k < sorted.size(); ++k) {
+    EXPECT_LE(ModelFold(sorted[k - 1]), ModelFold(sorted[k]));
+  }
+}
+
+}  // namespace
