@@ -154,7 +154,11 @@ std::vector<std::function<Value()>> EveryType() {
   return {
       [] { return Value(new CTovInteger(-77)); },
       [] { return Value(new CTovDouble(2.5)); },
-      [] { return Value(new CTovChar(u"text \U0001F600", kTovCollationCaseInsensitive)); },
+      [] {
+        auto* text = new CTovChar(u"text \U0001F600", kTovCollationCaseInsensitive);
+        text->CharSetName() = u"UTF-16";  // a second block that a copy takes
+        return Value(text);
+      },
       [] { return Value(new CTovBitString("1011001110001")); },
       [] { return Value(new CTovDate(2024, 2, 29)); },
       [] { return Value(new CTovTime(hosttest::TimeWithZone(99.0, 60.0, 1))); },

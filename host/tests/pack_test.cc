@@ -308,6 +308,22 @@ TEST(PackedForm, RefusesFormsNoValueWrites) {
   }
 }
 
+// A pack that was never given a buffer reads and writes nothing.
+TEST(PackedForm, PackWithoutBuffer) {
+  HostTestScope host;
+  for (const Sample& s : Samples()) {
+    SCOPED_TRACE(s.name);
+    Value value = s.make();
+    const Bytes before = Pack(*value);
+    CTovObjPack pack;
+    EXPECT_EQ(value->packValueTo(pack), 0u);
+    EXPECT_EQ(value->packTo(pack), 0u);
+    EXPECT_EQ(value->unpackValueFrom(pack), eTovFalse);
+    EXPECT_EQ(value->unpackFrom(pack), eTovFalse);
+    EXPECT_EQ(Pack(*value), before);
+  }
+}
+
 TEST(PackedForm, LongerIntegerFormIsRead) {
   HostTestScope host;
   CTovInteger v;
