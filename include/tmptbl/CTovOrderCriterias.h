@@ -67,8 +67,15 @@ class TMPTBL_API CTovOrderCriterias : public CTovObject {
   };
   static_assert(sizeof(Criterion) == 12, "a criterion record is 12 bytes");
 
-  // Gives this list a new array holding `other`'s records, or none.
+  // Gives this list `other`'s count and a new array holding its records, or
+  // none (also when `other` has none). Never lets a code out.
   void CopyRecordsFrom(const CTovOrderCriterias& other);
+  // Takes the array for the current count, holding `records` when given;
+  // false when an int code arrived (kept in), leaving no array.
+  bool TakeArray(const Criterion* records);
+  // The setters' and getters' shared check: array present (40968), index
+  // below the count (40971); false after reporting the code.
+  bool SlotUsable(unsigned int index) const;
 
   Criterion* criteria_;  // owned; from TovMemoryMalloc; null without memory
   unsigned int count_;   // number of slots
