@@ -133,10 +133,12 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   int setbounds(TovLong lo, TovLong hi) override;
   int getbounds(TovLong* lo, TovLong* hi) override;
 
-  // Stored length of `row`; 0 on a failure reported without a code.
+  // Stored length of `row` (above the row area when it cannot fit a block);
+  // 0xFFFFFFFF when the row is refused, its code reported.
   unsigned RowStorSize(const CTovIRow& row);
-  // Writes `row` at `dest` in the stored row format.
-  ETovBoolean RowStorForm(const CTovIRow& row, void* dest);
+  // Writes `row` at `dest` in the stored row format, never past
+  // dest + size (the length RowStorSize gave).
+  ETovBoolean RowStorForm(const CTovIRow& row, void* dest, unsigned size);
   // Null test of a column of the current row: eTovTrue, eTovFalse, or
   // eTovUnknown for a column that cannot be stored.
   ETovBoolean isNullColumn(int column);

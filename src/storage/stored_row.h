@@ -1,0 +1,108 @@
+// The stored row format: one contiguous, even-length byte record per row.
+//
+//   +--------------------------- fixed part (fixedSize bytes) --+---- variable parts ----+
+//   | slot of each column at its ColumnDesc offset, by class    | text, bits, packed ... |
+//   +-----------------------------------------------------------+------------------------+
+//
+// Slots (byte offset: width, content; little-endian, unaligned):
+//   1 double     0: 8 IEEE double                          null: 8-byte marker at 0
+//   2 year-month 0: 4 magnitude; 4: 4 sign word (0 +, 1 -)  null: 32-bit marker at 0
+//   3 day-time   0: 8 double magnitude; 8: 4 sign word      null: 8-byte marker at 0
+//   4 date       0: 4 major word; 4: 2 minor word; 6: 2 zero null: 8-byte marker at 0
+//   5 time       0: 8 time of day; 8: 8 zone magnitude; 16: 4 zone sign
+//                                  null: marker at 0; no zone: marker at 8
+//   6 timestamp  0: 4 major; 4: 2 minor; 6: 8 time of day; 14: 8 zone magnitude;
+//                22: 4 zone sign   null: marker at 0; no zone: marker at 14
+//   7 text       0: 2 offset of the text in the row        null: 16-bit marker
+//   8 bits       0: 2 offset; 2: 2 byte length; 4: 2 bit length
+//                                  null: 32-bit marker at 0
+//   9 packed     0: 2 offset; 2: 2 packed length before padding (null travels
+//                inside the packed value)
+// Variable parts follow the fixed part in column order, each of even length:
+// text as UTF-16 code units and a zero; bits as getBits writes them (one
+// padding byte after an odd byte count); a packed value (one padding byte
+// after an odd length). Markers: 0xFFFFFFFF words and the 0xFFFF word. No
+// stored double is the all-ones pattern (it is stored as the quiet NaN), so a
+// double never reads as a marker.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "KySqlData.h"
+#include "storage/descriptor.h"
+
+namespace tmptbl {
+
+inline constexpr std::uint32_t kNullWord32 = 0xFFFFFFFFu;
+inline constexpr std::uint16_t kNullWord16 = 0xFFFFu;
+
+// Field offsets inside the slots.
+inline constexpr unsigned kYmMagnitude = 0, kYmSign = 4;
+inline constexpr unsigned kDtMagnitude = 0, kDtSign = 8;
+inline constexpr unsigned kDateMajor = 0, kDateMinor = 4, kDateUnused = 6;
+inline constexpr unsigned kTimeOfDay = 0, kTimeZone = 8, kTimeZoneSign = 16;
+inline constexpr unsigned kTsMajor = 0, kTsMinor = 4, kTsTimeOfDay = 6, kTsZone = 14,
+                          kTsZoneSign = 22;
+inline constexpr unsigned kBitsOffset = 0, kBitsByteLength = 2, kBitsBitLength = 4;
+inline constexpr unsigned kPackedOffset = 0, kPackedLength = 2;
+
+inline std::uint16_t Load16(const unsigned char* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline std::uint32_t Load32(const unsigned char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline double LoadDouble(const unsigned char* p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store16(unsigned char* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
+inline void Store32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
+// Stores a double; the all-ones bit pattern (a NaN that would read as the
+// 8-byte null marker) becomes the canonical quiet NaN.
+void StoreDouble(unsigned char* p, double v);
+
+// The 8-byte marker test (classes 1, 3, 4, 5, 6; zones): both words all ones.
+inline bool IsNull8(const unsigned char* p) {
+  return Load32(p) == kNullWord32 && Load32(p + 4) == kNullWord32;
+}
+// The 32-bit marker test (classes 2 and 8).
+inline bool IsNull4(const unsigned char* p) { return Load32(p) == kNullWord32; }
+inline void StoreNull8(unsigned char* p) {
+  Store32(p, kNullWord32);
+  Store32(p + 4, kNullWord32);
+}
+inline void StoreNull4(unsigned char* p) { Store32(p, kNullWord32); }
+
+// Where a packed column's value lies in a row and how long it is.
+inline const unsigned char* PackedValueOf(const ColumnDesc& column, const unsigned char* row) {
+  return row + Load16(row + column.offset + kPackedOffset);
+}
+inline std::uint16_t PackedLengthOf(const ColumnDesc& column, const unsigned char* row) {
+  return Load16(row + column.offset + kPackedLength);
+}
+
+// Unpacks a class-9 column of `row` into `into` (the column's prototype
+// normally), reading no further than the value's stored length.
+ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row, CTovData* into);
+
+// The null test of a column of a stored row, by its class: eTovTrue,
+// eTovFalse, or eTovUnknown for a class outside 1 to 9. Class 9 unpacks into
+// the column's prototype and asks isNull (host codes pass through).
+ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row);
+
+// The number of bytes a stored row occupies, read from its own slots: the
+// fixed part, then each non-null text (2 + its size), bit string and packed
+// value, each padded to even. `columns` limits the columns read.
+std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* row, int columns);
+
+// Rounds a part's length up to even.
+inline std::uint64_t EvenBytes(std::uint64_t n) { return n + (n & 1); }
+
+}  // namespace tmptbl

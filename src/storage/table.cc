@@ -1,0 +1,276 @@
+// The table object and its row cycle: construction, copying, Create,
+// StartInsert, Insert, CommitInsert, the cursor, Drop.
+//
+// States: no implementation (failed construction, Drop, failed copy); empty
+// without descriptor (new); empty with descriptor (Create, or a phase that
+// committed no row); inserting (StartInsert); filled (CommitInsert with
+// rows). Refusals for a wrong state are silent: no code, no account call.
+// Before the first First, Next or Absolute no row is current (cursor 0,
+// current null).
+#include <cstdint>
+
+#include "foundation/guarded.h"
+#include "foundation/report.h"
+#include "order/criteria_copy.h"
+#include "storage/arena.h"
+#include "storage/descriptor.h"
+#include "storage/row_directory.h"
+#include "storage/row_format.h"
+#include "storage/table_impl.h"
+#include "tmptbl/CTovTempTable.h"
+
+namespace tmptbl {
+namespace {
+
+// A new counted handle sharing `source`'s state; null when none can be had
+// (no memory, or the count is at its maximum).
+template <typename Handle>
+Handle* ShareHandle(const Handle& source) {
+  Handle* handle = new Handle(source);
+  if (handle != nullptr && handle->state() == nullptr) {
+    delete handle;
+    return nullptr;
+  }
+  return handle;
+}
+
+// A copy of `source` as a table copy makes one: its own directory (same
+// order, marks and cursor), handles sharing the arena and the descriptor,
+// its own criteria. Null when any part cannot be had; a code that arrives is
+// kept in (copies never let one out).
+TempTableImpl* CopyImpl(const TempTableImpl* source) {
+  if (source == nullptr) return nullptr;
+  TempTableImpl* copy = nullptr;
+  GuardedOp<TempTableImpl*> op(nullptr);
+  auto fail = [&] {
+    ImplDestroy(copy);
+    copy = nullptr;
+    return op.Fail(kNoMemory);
+  };
+  return op.Run(
+      [&] {
+        copy = ImplNew();
+        if (copy == nullptr) return fail();
+        if (source->directory != nullptr) {
+          copy->directory = RowDirCopy(*source->directory);
+          if (copy->directory == nullptr) return fail();
+        }
+        if (source->storage != nullptr) {
+          copy->storage = ShareHandle(*source->storage);
+          if (copy->storage == nullptr) return fail();
+        }
+        if (source->descriptor != nullptr) {
+          copy->descriptor = ShareHandle(*source->descriptor);
+          if (copy->descriptor == nullptr) return fail();
+        }
+        copy->fillState = source->fillState;
+        copy->sortMode = source->sortMode;
+        if (source->criteria != nullptr) {
+          copy->criteria = CopyCriteria(*source->criteria);
+          if (copy->criteria == nullptr) return fail();
+        }
+        return op.Leave(copy);
+      },
+      [&](int) {
+        ImplDestroy(copy);
+        copy = nullptr;
+        return Swallow();
+      });
+}
+
+// Whether the cursor operations may move: an implementation, rows readable
+// (filled or inserting) and at least one of them.
+bool HasReadableRows(const TempTableImpl* impl) {
+  return impl != nullptr && impl->fillState <= kFillFilled && impl->directory != nullptr &&
+         impl->directory->rowCount > 0;
+}
+
+// Puts the cursor on row n (REQUIRES 0 <= n < rowCount).
+void MoveCursor(RowDirectory* dir, TovLong n) {
+  dir->cursor = n;
+  dir->current = RowEntryAddress(RowDirRef(dir, n));
+}
+
+}  // namespace
+
+TempTableImpl* ImplNew() {
+  auto* impl = static_cast<TempTableImpl*>(TovMemoryMalloc(sizeof(TempTableImpl)));
+  if (impl == nullptr) return nullptr;
+  impl->directory = nullptr;
+  impl->storage = nullptr;
+  impl->descriptor = nullptr;
+  impl->criteria = nullptr;
+  impl->fillState = kFillEmpty;
+  impl->sortMode = 0;
+  return impl;
+}
+
+void ImplDestroy(TempTableImpl* impl) {
+  if (impl == nullptr) return;
+  RowDirRelease(impl->directory);
+  impl->directory = nullptr;
+  delete impl->storage;
+  impl->storage = nullptr;
+  delete impl->descriptor;
+  impl->descriptor = nullptr;
+  delete impl->criteria;
+  impl->criteria = nullptr;
+  TovMemoryFree(impl);
+}
+
+}  // namespace tmptbl
+
+using namespace tmptbl;
+
+CTovTempTable::CTovTempTable() : impl_(nullptr) {
+  try {
+    impl_ = ImplNew();
+  } catch (int) {
+    // A code from the host's allocator: the table has no implementation.
+  }
+}
+
+CTovTempTable::CTovTempTable(const CTovTempTable& other)
+    : CTovObject(other), CTovOrder(other), impl_(CopyImpl(other.impl_)) {}
+
+CTovTempTable& CTovTempTable::operator=(const CTovTempTable& other) {
+  if (&other == this) return *this;
+  ImplDestroy(impl_);
+  impl_ = nullptr;
+  impl_ = CopyImpl(other.impl_);
+  return *this;
+}
+
+CTovTempTable::~CTovTempTable() {
+  ImplDestroy(impl_);
+  impl_ = nullptr;
+}
+
+ETovBoolean CTovTempTable::Create(const CTovUcStr& name, const CTovRow& columns) {
+  // A second Create would lay rows out anew under rows stored the old way.
+  if (impl_ == nullptr || impl_->descriptor != nullptr) return eTovFalse;
+  TempTableImpl* impl = impl_;
+  auto dropDescriptor = [impl] {
+    delete impl->descriptor;
+    impl->descriptor = nullptr;
+  };
+  GuardedOp<ETovBoolean> op(eTovFalse);
+  return op.Run(
+      [&] {
+        impl->descriptor = new CTovTTab();
+        TTabState* state = impl->descriptor != nullptr ? impl->descriptor->state() : nullptr;
+        if (state == nullptr) {
+          dropDescriptor();
+          return op.Fail(kNoMemory);
+        }
+        state->name.Clear();
+        if (TTabBuild(columns, state) != eTovTrue) {
+          dropDescriptor();
+          return op.Leave(eTovFalse);
+        }
+        if (state->name.assign(name.c_str()) != eTovTrue) {
+          dropDescriptor();
+          return op.Fail(kNoMemory);
+        }
+        return op.Leave(eTovTrue);
+      },
+      [&](int code) {
+        dropDescriptor();
+        return PassOn(code);
+      });
+}
+
+ETovBoolean CTovTempTable::Drop() {
+  ImplDestroy(impl_);
+  impl_ = nullptr;
+  return eTovTrue;
+}
+
+ETovBoolean CTovTempTable::StartInsert() {
+  if (impl_ == nullptr || impl_->fillState != kFillEmpty || impl_->descriptor == nullptr) {
+    return eTovFalse;
+  }
+  TempTableImpl* impl = impl_;
+  auto dropStorage = [impl] {
+    delete impl->storage;
+    impl->storage = nullptr;
+    impl->fillState = kFillEmpty;
+  };
+  GuardedOp<ETovBoolean> op(eTovFalse);
+  return op.Run(
+      [&] {
+        if (impl->storage == nullptr) {
+          impl->storage = new CTovTempStorage();
+          if (impl->storage == nullptr || impl->storage->state() == nullptr) {
+            dropStorage();
+            return op.Fail(kNoMemory);
+          }
+        }
+        // The directory of a phase that committed no row goes first.
+        RowDirRelease(impl->directory);
+        impl->directory = nullptr;
+        impl->directory = RowDirNew();
+        if (impl->directory == nullptr) {
+          dropStorage();
+          return op.Leave(eTovFalse);
+        }
+        impl->fillState = kFillInserting;
+        return op.Leave(eTovTrue);
+      },
+      [&](int) {
+        dropStorage();
+        return PassOn(kNoMemory);  // whatever arrived, the table reports missing memory
+      });
+}
+
+ETovBoolean CTovTempTable::Insert(const CTovIRow& row) {
+  if (impl_ == nullptr || impl_->fillState != kFillInserting) return eTovFalse;
+  const unsigned size = RowStorSize(row);
+  if (size == kRowRefused) return eTovFalse;
+  void* address = TableStorAlloc(impl_->storage, size);
+  if (address == nullptr) return eTovFalse;
+  // Bytes taken for a row that is not appended stay taken: the arena never
+  // gives memory back piecewise.
+  if (RowStorForm(row, address, size) != eTovTrue) return eTovFalse;
+  return RowDirAppend(impl_->directory, address);
+}
+
+ETovBoolean CTovTempTable::CommitInsert() {
+  if (impl_ == nullptr || impl_->fillState != kFillInserting) return eTovFalse;
+  impl_->fillState = impl_->directory->rowCount > 0 ? kFillFilled : kFillEmpty;
+  return eTovTrue;
+}
+
+ETovBoolean CTovTempTable::First() {
+  if (!HasReadableRows(impl_)) return eTovFalse;
+  MoveCursor(impl_->directory, 0);
+  return eTovTrue;
+}
+
+ETovBoolean CTovTempTable::Next() {
+  if (!HasReadableRows(impl_)) return eTovFalse;
+  RowDirectory* dir = impl_->directory;
+  // Before any First the cursor is 0, so the first Next reaches row 1.
+  const std::uint32_t n = static_cast<std::uint32_t>(dir->cursor) + 1;
+  if (n >= static_cast<std::uint32_t>(dir->rowCount)) return eTovFalse;
+  MoveCursor(dir, static_cast<TovLong>(n));
+  return eTovTrue;
+}
+
+ETovBoolean CTovTempTable::Absolute(long long rowNumber) {
+  if (!HasReadableRows(impl_)) return eTovFalse;
+  RowDirectory* dir = impl_->directory;
+  if (rowNumber < 0 || rowNumber >= dir->rowCount) return eTovFalse;
+  MoveCursor(dir, static_cast<TovLong>(rowNumber));
+  return eTovTrue;
+}
+
+TovLong CTovTempTable::getRowQty() const {
+  if (impl_ == nullptr || impl_->fillState > kFillFilled || impl_->directory == nullptr) return 0;
+  return impl_->directory->rowCount;
+}
+
+TovLong CTovTempTable::getRowNum() const {
+  if (!HasReadableRows(impl_)) return -1;
+  return impl_->directory->cursor;
+}
