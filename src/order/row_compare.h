@@ -1,0 +1,67 @@
+// Stored row comparison: one column of two stored rows, ascending, nulls
+// first. The only comparison of stored values in the library; the rules for
+// each kind of value are here once, for the key search to use as well.
+//
+// Every rule is a consistent total preorder (the sort engine needs one):
+// doubles order NaN after every number and equal to NaN, -0 equal to +0; an
+// interval is negative only when its sign word is 1 and its magnitude is not
+// zero, so -0 equals +0 and a stray sign word cannot make the order cyclic.
+// Only the sign of a result is defined.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "KySqlData.h"
+#include "storage/descriptor.h"
+
+namespace tmptbl {
+
+// -1, 0, 1 under the total order of doubles.
+inline int CompareDoubles(double a, double b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  if (a == b) return 0;  // -0 == +0 too
+  const bool aNaN = a != a, bNaN = b != b;
+  if (aNaN == bNaN) return 0;
+  return aNaN ? 1 : -1;
+}
+
+template <typename T>
+inline int CompareUnsigned(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The signed-magnitude rule of intervals: the signs decide, then the
+// magnitudes' order (`magnitudes`), reversed when both are negative.
+inline int SignedMagnitudeOrder(bool leftNegative, bool rightNegative, int magnitudes) {
+  if (leftNegative != rightNegative) return leftNegative ? -1 : 1;
+  return leftNegative ? -magnitudes : magnitudes;
+}
+
+// The bit-string rule: the common bytes as unsigned bytes; when they agree,
+// the one with fewer bits first, by the difference of the bit counts.
+inline std::int64_t CompareBitStrings(const unsigned char* left, std::uint64_t leftBits,
+                                      const unsigned char* right, std::uint64_t rightBits) {
+  const std::uint64_t leftBytes = (leftBits + 7) / 8, rightBytes = (rightBits + 7) / 8;
+  const std::uint64_t common = leftBytes < rightBytes ? leftBytes : rightBytes;
+  if (common != 0) {
+    int r = std::memcmp(left, right, static_cast<std::size_t>(common));
+    if (r != 0) return r;
+  }
+  return static_cast<std::int64_t>(leftBits) - static_cast<std::int64_t>(rightBits);
+}
+
+// The packed-value rule, on two host values: null first, then isGreater and
+// isEqual (host codes pass through).
+int ComparePackedValues(const CTovData& left, const CTovData& right);
+
+// Compares column `column` of the stored rows `left` and `right` (both laid
+// out by `descriptor`). `collation` applies to text columns; 0xFFFFFFFF
+// means the column's own. 0 for a descriptor without state, a column it does
+// not have, or a class outside 1 to 9. Takes no memory; class 9 unpacks into
+// the column's two prototypes.
+int CompareStoredRows(const CTovTTab* descriptor, const void* left, const void* right,
+                      unsigned int column, TovULong collation);
+
+}  // namespace tmptbl

@@ -1,0 +1,127 @@
+// The uniqueness test: whether rows lo..hi hold two rows equal in every
+// column, leaving aside rows with a null (the SQL unique predicate).
+//
+// The range is sorted by every column as one group, so that equal rows stand
+// together and each run of them ends with a mark; a run of two or more rows
+// whose first row has no null is a duplicate. The table's own sort keys are
+// moved out for the test and put back by pointer, so that restoring them
+// cannot fail; on every way out after the range check the table ends as a
+// completed test leaves it: marks cleared, the sorting phase closed, its keys
+// back (or, on a table that was not sorting, sortMode 0).
+#include "foundation/guarded.h"
+#include "foundation/report.h"
+#include "order/full_row_criteria.h"
+#include "order/table_sort.h"
+#include "storage/descriptor.h"
+#include "storage/row_directory.h"
+#include "storage/stored_row.h"
+#include "storage/table_impl.h"
+
+namespace tmptbl {
+namespace {
+
+// Whether some column of the stored row is null.
+bool HasNullColumn(const CTovTTab* descriptor, const unsigned char* row) {
+  for (int k = 0; k < TTabColNum(descriptor); ++k) {
+    if (StoredValueIsNull(*TTabColumn(descriptor, k), row) == eTovTrue) return true;
+  }
+  return false;
+}
+
+// Walks the sorted runs of lo..hi from mark to mark, clearing each mark; true
+// when no run of two or more rows is free of nulls. The cursor ends on the
+// first row of the last run of two or more rows it looked at.
+bool RunsAreUnique(TempTableImpl* impl, TovLong lo, TovLong hi) {
+  RowDirectory* dir = impl->directory;
+  for (TovLong s = lo; s <= hi;) {
+    const TovLong e = NextMarked(dir, s, hi);
+    RowEntryClearMark(RowDirRef(dir, e));
+    if (e > s) {
+      dir->cursor = s;
+      dir->current = RowDirAddress(dir, s);
+      if (!HasNullColumn(impl->descriptor, dir->current)) return false;
+    }
+    s = e + 1;
+  }
+  return true;
+}
+
+// The state of one test, and the way the table is left whatever happens.
+class UniquenessTest {
+ public:
+  explicit UniquenessTest(TempTableImpl* impl) : impl_(impl), wasSorting_(IsSorting(impl)) {}
+  UniquenessTest(const UniquenessTest&) = delete;
+  UniquenessTest& operator=(const UniquenessTest&) = delete;
+  ~UniquenessTest() { Finish(); }
+
+  // Moves the table's keys out (a table sorting without keys keeps none).
+  void SaveCriteria() {
+    if (!wasSorting_) return;
+    saved_ = impl_->criteria;
+    impl_->criteria = nullptr;
+  }
+  bool wasSorting() const { return wasSorting_; }
+
+  // Leaves the table as a finished test does. Runs once.
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    delete fullRow_;
+    fullRow_ = nullptr;
+    CloseSortingPhase(impl_);
+    if (wasSorting_) {
+      delete impl_->criteria;
+      impl_->criteria = saved_;
+      saved_ = nullptr;
+    } else {
+      impl_->sortMode = 0;
+    }
+  }
+
+  CTovOrderCriterias* fullRow_ = nullptr;  // owned
+
+ private:
+  TempTableImpl* impl_;
+  const bool wasSorting_;
+  CTovOrderCriterias* saved_ = nullptr;  // owned while moved out
+  bool finished_ = false;
+};
+
+// Clears the marks inside lo..hi - 1, so that marks an earlier call left do
+// not split the range: it is one group.
+void ClearMarksBefore(RowDirectory* dir, TovLong lo, TovLong hi) {
+  for (TovLong p = lo; p < hi; ++p) RowEntryClearMark(RowDirRef(dir, p));
+}
+
+}  // namespace
+}  // namespace tmptbl
+
+using namespace tmptbl;
+
+ETovBoolean CTovTempTable::isuniq(TovLong lo, TovLong hi) {
+  TempTableImpl* impl = impl_;
+  GuardedOp<ETovBoolean> op(eTovFalse);
+  return op.Run(
+      [&] {
+        if (impl == nullptr || impl->fillState != kFillFilled) return op.Leave(eTovFalse);
+        if (lo < 0 || hi >= impl->directory->rowCount || lo > hi) return op.Fail(kBadArgument);
+        // Whatever way the body leaves, `state` finishes the table first.
+        UniquenessTest state(impl);
+        if (!TableAccess::CanSort(*this)) return op.Fail(kNoMemory);
+        state.fullRow_ = NewFullRowCriteria(impl->descriptor);
+        if (state.fullRow_ == nullptr) return op.Fail(kNoMemory);
+        if (state.wasSorting()) {
+          state.SaveCriteria();
+          if (setCriteria(*state.fullRow_) != eTovTrue) return op.Fail(kNoMemory);
+        } else if (initSort(*state.fullRow_, eTovSortGroupsSearchable) != eTovTrue) {
+          return op.Fail(kNoMemory);
+        }
+        ClearMarksBefore(impl->directory, lo, hi);
+        if (setbounds(lo, hi) == 0) return op.Leave(eTovFalse);
+        if (SortGroupwise(*this, lo, hi) != eTovTrue) return op.Leave(eTovFalse);
+        const bool unique = RunsAreUnique(impl, lo, hi);
+        state.Finish();
+        return op.Leave(unique ? eTovTrue : eTovFalse);
+      },
+      [](int code) { return PassOn(code); });
+}
