@@ -60,7 +60,7 @@ enum class HostOp : int {
 
 // Called when a HostTestScope ends with blocks still live that it did not
 // start with. The default prints a line to stderr and aborts.
-typedef void (*HostLeakReporter)(long blocks, std::size_t bytes);
+typedef void (*HostLeakReporter)(std::int64_t blocks, std::size_t bytes);
 KYSQLDATA_API void HostSetLeakReporter(HostLeakReporter reporter);
 
 class KYSQLDATA_API HostTestScope {
@@ -75,44 +75,46 @@ class KYSQLDATA_API HostTestScope {
 
   // Allocation failures: `successes` allocations succeed, then the next one
   // fails (and, when persistent, every one after it). Negative: none fails.
-  void FailAllocationAfter(long successes, bool persistent = false);
+  void FailAllocationAfter(std::int64_t successes, bool persistent = false);
   // Throws: `successes` calls of `op` succeed (kAny: host calls of any kind),
   // then the next one throws `code`, once.
-  void ThrowAfter(HostOp op, long successes, int code);
+  void ThrowAfter(HostOp op, std::int64_t successes, int code);
   // Takes back every armed failure and throw.
   void Disarm();
   // Injected since the scope began: InjectedFailures counts failed
   // allocations and throws together, InjectedThrows the throws alone.
-  long InjectedFailures() const;
-  long InjectedThrows() const;
+  std::int64_t InjectedFailures() const;
+  std::int64_t InjectedThrows() const;
 
   // What CheckGlobalAccount answers from now on.
   void SetAccountAnswer(int answer);
   // Calls of `op` since the scope began (or since ResetCounts).
-  long Calls(HostOp op) const;
+  std::int64_t Calls(HostOp op) const;
   void ResetCounts();
 
   // Fill every new block with 0xA5 (on in a scope).
   void SetPoison(bool on);
 
   // Live blocks and bytes now, and those beyond the scope's start.
-  long LiveBlocks() const;
+  std::int64_t LiveBlocks() const;
   std::size_t LiveBytes() const;
-  long LeakedBlocks() const;
+  std::int64_t LeakedBlocks() const;
 
  private:
-  long startBlocks_;
+  std::int64_t startBlocks_;
   std::size_t startBytes_;
 };
 
 // Live blocks and bytes of the whole process, scope or not.
-KYSQLDATA_API long HostLiveBlocks();
+KYSQLDATA_API std::int64_t HostLiveBlocks();
 KYSQLDATA_API std::size_t HostLiveBytes();
 
 // Make a value report a size it does not have (for size-overflow tests). The
 // value's own bytes are unchanged; only the answer is. Reset by giving a new
 // value or with the Clear* forms.
 KYSQLDATA_API void HostForceSize(CTovUcStr& text, TovULong size);
+// The same for a character value's text.
+KYSQLDATA_API void HostForceSize(CTovChar& value, TovULong size);
 KYSQLDATA_API void HostClearForcedSize(CTovUcStr& text);
 KYSQLDATA_API void HostForceBitLength(CTovBitString& bits, TovULong bitLength);
 KYSQLDATA_API void HostForcePackValueSize(CTovData& value, TovULong size);

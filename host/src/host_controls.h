@@ -4,24 +4,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "KySqlDataTesting.h"
 
 namespace kysql {
 
 struct HostControls {
-  long calls[static_cast<int>(HostOp::kCount)];  // per operation
+  std::int64_t calls[static_cast<int>(HostOp::kCount)];  // per operation
   bool armed;               // any failure or throw pending
-  long allocFailIn;         // allocations left before the failure; -1 none
+  std::int64_t allocFailIn;         // allocations left before the failure; -1 none
   bool allocFailPersistent;
   HostOp throwOp;           // which calls count down to the throw
-  long throwIn;             // calls left before the throw; -1 none
+  std::int64_t throwIn;             // calls left before the throw; -1 none
   int throwCode;
-  long injectedFailures;
-  long injectedThrows;
+  std::int64_t injectedFailures;
+  std::int64_t injectedThrows;
   int accountAnswer;        // what CheckGlobalAccount answers
   bool poison;              // fill new blocks with kPoisonByte
-  long liveBlocks;
+  std::int64_t liveBlocks;
   std::size_t liveBytes;
 };
 

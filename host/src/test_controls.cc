@@ -56,7 +56,7 @@ namespace {
 
 using kysql::g_controls;
 
-void DefaultLeakReporter(long blocks, std::size_t bytes) {
+void DefaultLeakReporter(std::int64_t blocks, std::size_t bytes) {
   std::fprintf(stderr, "KySqlData: %ld blocks (%zu bytes) leaked in a test scope\n", blocks, bytes);
   std::abort();
 }
@@ -64,7 +64,7 @@ void DefaultLeakReporter(long blocks, std::size_t bytes) {
 HostLeakReporter g_reporter = DefaultLeakReporter;
 
 void ResetControls(int answer, bool poison) {
-  for (long& c : g_controls.calls) c = 0;
+  for (std::int64_t& c : g_controls.calls) c = 0;
   g_controls.allocFailIn = -1;
   g_controls.allocFailPersistent = false;
   g_controls.throwOp = HostOp::kAny;
@@ -83,7 +83,7 @@ void HostSetLeakReporter(HostLeakReporter reporter) {
   g_reporter = reporter != nullptr ? reporter : DefaultLeakReporter;
 }
 
-long HostLiveBlocks() { return g_controls.liveBlocks; }
+std::int64_t HostLiveBlocks() { return g_controls.liveBlocks; }
 std::size_t HostLiveBytes() { return g_controls.liveBytes; }
 
 HostTestScope::HostTestScope(bool raiseCodes)
@@ -98,12 +98,12 @@ HostTestScope::~HostTestScope() {
   }
 }
 
-void HostTestScope::FailAllocationAfter(long successes, bool persistent) {
+void HostTestScope::FailAllocationAfter(std::int64_t successes, bool persistent) {
   g_controls.allocFailIn = successes < 0 ? -1 : successes;
   g_controls.allocFailPersistent = persistent;
 }
 
-void HostTestScope::ThrowAfter(HostOp op, long successes, int code) {
+void HostTestScope::ThrowAfter(HostOp op, std::int64_t successes, int code) {
   g_controls.throwOp = op;
   g_controls.throwIn = successes < 0 ? -1 : successes;
   g_controls.throwCode = code;
@@ -116,16 +116,16 @@ void HostTestScope::Disarm() {
   kysql::HostRearm();
 }
 
-long HostTestScope::InjectedFailures() const {
+std::int64_t HostTestScope::InjectedFailures() const {
   return g_controls.injectedFailures + g_controls.injectedThrows;
 }
-long HostTestScope::InjectedThrows() const { return g_controls.injectedThrows; }
+std::int64_t HostTestScope::InjectedThrows() const { return g_controls.injectedThrows; }
 
 void HostTestScope::SetAccountAnswer(int answer) { g_controls.accountAnswer = answer; }
 
-long HostTestScope::Calls(HostOp op) const {
+std::int64_t HostTestScope::Calls(HostOp op) const {
   if (op == HostOp::kAny) {
-    long total = 0;
+    std::int64_t total = 0;
     for (int k = 1; k < static_cast<int>(HostOp::kCount); ++k) total += g_controls.calls[k];
     return total;
   }
@@ -133,11 +133,11 @@ long HostTestScope::Calls(HostOp op) const {
 }
 
 void HostTestScope::ResetCounts() {
-  for (long& c : g_controls.calls) c = 0;
+  for (std::int64_t& c : g_controls.calls) c = 0;
 }
 
 void HostTestScope::SetPoison(bool on) { g_controls.poison = on; }
 
-long HostTestScope::LiveBlocks() const { return g_controls.liveBlocks; }
+std::int64_t HostTestScope::LiveBlocks() const { return g_controls.liveBlocks; }
 std::size_t HostTestScope::LiveBytes() const { return g_controls.liveBytes; }
-long HostTestScope::LeakedBlocks() const { return g_controls.liveBlocks - startBlocks_; }
+std::int64_t HostTestScope::LeakedBlocks() const { return g_controls.liveBlocks - startBlocks_; }

@@ -8,6 +8,10 @@
 
 void HostForceSize(CTovUcStr& text, TovULong size) { HostTestAccess::ForceSize(text, size, true); }
 
+void HostForceSize(CTovChar& value, TovULong size) {
+  HostTestAccess::ForceSize(const_cast<CTovUcStr&>(value.Text()), size, true);
+}
+
 void HostClearForcedSize(CTovUcStr& text) { HostTestAccess::ForceSize(text, 0, false); }
 
 void HostForceBitLength(CTovBitString& bits, TovULong bitLength) {

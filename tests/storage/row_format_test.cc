@@ -294,14 +294,14 @@ TEST(Insert, RefusesValuesBeforeWritingAnything) {
       {"text reporting a Size near 2^32",
        [](ValuePool& p, std::vector<CTovData*>& r) {
          auto* t = p.Make<CTovChar>(u"abc");
-         HostForceSize(const_cast<CTovUcStr&>(t->Text()), 0xFFFFFFF0u);
+         HostForceSize(*t, 0xFFFFFFF0u);
          r[1] = t;
        },
        kNoMemory},
       {"text one byte over the row area",
        [](ValuePool& p, std::vector<CTovData*>& r) {
          auto* t = p.Make<CTovChar>(u"abc");
-         HostForceSize(const_cast<CTovUcStr&>(t->Text()), 61432 - 26 + 1);
+         HostForceSize(*t, 61432 - 26 + 1);
          r[1] = t;
        },
        kNoMemory},

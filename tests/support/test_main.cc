@@ -6,7 +6,7 @@
 
 namespace {
 
-void ReportLeak(long blocks, std::size_t bytes) {
+void ReportLeak(std::int64_t blocks, std::size_t bytes) {
   ADD_FAILURE() << blocks << " host blocks (" << bytes << " bytes) leaked";
 }
 
