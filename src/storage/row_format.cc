@@ -32,11 +32,9 @@ bool IsNullValue(const CTovData& v) { return v.isNull() == eTovTrue; }
 
 std::uint64_t BitBytes(std::uint64_t bits) { return (bits + 7) / 8; }
 
-// Bytes of a text's part: its Size, 2 for no text, rounded up to even.
-std::uint64_t TextPartBytes(const CTovChar& text) {
-  TovULong size = text.Text().Size();
-  return EvenBytes(size == 0 ? 2 : size);
-}
+// Bytes of a text's part from the text's Size: 2 for no text, rounded up
+// to even.
+std::uint64_t TextPartBytes(TovULong size) { return EvenBytes(size == 0 ? 2 : size); }
 
 // Gives `prototype` the value of a packed column's source value; a source
 // that cannot be taken is stored as null only when it is null itself.
@@ -58,6 +56,14 @@ std::int64_t VariableBytes(const ColumnDesc& column, const CTovData* v) {
     ReportCode(kColumnNotStorable);
     return -1;
   }
+  if (column.storageClass == kClassPacked) {
+    // Any value the prototype can take, or a null one of any type.
+    if (!TakePackedValue(column.prototype, *v)) {
+      ReportCode(kBadArgument);
+      return -1;
+    }
+    return static_cast<std::int64_t>(EvenBytes(column.prototype->packValueSize()));
+  }
   const bool null = IsNullValue(*v);
   if (!null && !ValueOfClass(*v, column.storageClass)) {
     ReportCode(kBadArgument);
@@ -73,7 +79,7 @@ std::int64_t VariableBytes(const ColumnDesc& column, const CTovData* v) {
       return 0;
     }
     case kClassChar:
-      return null ? 0 : static_cast<std::int64_t>(TextPartBytes(static_cast<const CTovChar&>(*v)));
+      return null ? 0 : static_cast<std::int64_t>(TextPartBytes(static_cast<const CTovChar&>(*v).Text().Size()));
     case kClassBits: {
       if (null) return 0;
       TovULong bits = v->bitLength();
@@ -83,12 +89,6 @@ std::int64_t VariableBytes(const ColumnDesc& column, const CTovData* v) {
       }
       return static_cast<std::int64_t>(EvenBytes(BitBytes(bits)));
     }
-    case kClassPacked:
-      if (!TakePackedValue(column.prototype, *v)) {
-        ReportCode(kBadArgument);
-        return -1;
-      }
-      return static_cast<std::int64_t>(EvenBytes(column.prototype->packValueSize()));
     default:
       return 0;
   }
@@ -246,7 +246,8 @@ ETovBoolean CTovTempTable::RowStorForm(const CTovIRow& row, void* dest, unsigned
     const CTovData* v = row[k];
     unsigned char* slot = base + column.offset;
     if (v == nullptr) return eTovFalse;
-    const bool null = IsNullValue(*v);
+    // A packed value carries its null state itself.
+    const bool null = column.storageClass != kClassPacked && IsNullValue(*v);
     const std::uint64_t room = size - part;
     switch (column.storageClass) {
       case kClassDouble:
@@ -273,10 +274,11 @@ ETovBoolean CTovTempTable::RowStorForm(const CTovIRow& row, void* dest, unsigned
           break;
         }
         const auto& text = static_cast<const CTovChar&>(*v);
-        const std::uint64_t n = TextPartBytes(text);
+        const TovULong textSize = text.Text().Size();
+        const std::uint64_t n = TextPartBytes(textSize);
         if (n > room) return eTovFalse;
         auto* at = reinterpret_cast<TovUcChar*>(base + part);
-        if (text.Text().Size() == 0) {
+        if (textSize == 0) {
           at[0] = 0;  // no text: the empty text
         } else if (text.Text().getToUcChar(at, static_cast<TovULong>(n)) != eTovTrue) {
           return eTovFalse;

@@ -1,0 +1,142 @@
+// Table storage: insert and full-scan throughput for rows of (integer,
+// 16-character text), and the memory a table takes per row against the
+// stored row's own bytes plus its 8-byte reference.
+//
+// The values are made once and rotated through, so that the figures are the
+// table's cost (sizing, arena, row form, directory) and not the making of
+// host values.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "KySqlData.h"
+#include "KySqlDataTesting.h"
+#include "storage/descriptor.h"
+#include "storage/row_directory.h"
+#include "storage/stored_row.h"
+#include "storage/table_impl.h"
+#include "tmptbl/tmptbl.h"
+
+namespace {
+
+constexpr int kDistinctValues = 1024;
+
+// A pool of ready values and the column definitions of the table.
+struct Workload {
+  std::vector<std::unique_ptr<CTovInteger>> ids;
+  std::vector<std::unique_ptr<CTovChar>> texts;
+  CTovInteger idProto;
+  CTovChar textProto;
+
+  Workload() {
+    for (int k = 0; k < kDistinctValues; ++k) {
+      ids.emplace_back(new CTovInteger(k * 977));
+      std::u16string text(16, u'a');
+      for (int c = 0; c < 16; ++c) text[static_cast<std::size_t>(c)] = static_cast<char16_t>(u'A' + (k * 7 + c * 13) % 52);
+      texts.emplace_back(new CTovChar(text.c_str()));
+    }
+  }
+
+  std::unique_ptr<CTovTempTable> Fill(long rows) {
+    std::unique_ptr<CTovTempTable> table(new CTovTempTable());
+    CTovRow columns(2);
+    columns[0].setData(&idProto);
+    columns[1].setData(&textProto);
+    table->Create(CTovUcStr(u"bench"), columns);
+    table->StartInsert();
+    CTovIRow row(2);
+    for (long r = 0; r < rows; ++r) {
+      row.set(0, ids[static_cast<std::size_t>(r % kDistinctValues)].get());
+      row.set(1, texts[static_cast<std::size_t>((r * 31) % kDistinctValues)].get());
+      table->Insert(row);
+    }
+    table->CommitInsert();
+    return table;
+  }
+};
+
+Workload& SharedWorkload() {
+  static Workload* workload = new Workload();
+  return *workload;
+}
+
+void BM_Insert(benchmark::State& state) {
+  Workload& w = SharedWorkload();
+  const long rows = state.range(0);
+  for (auto _ : state) {
+    auto table = w.Fill(rows);
+    benchmark::DoNotOptimize(table.get());
+    state.PauseTiming();
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_Insert)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same, with the C library told to keep freed memory mapped: the blocks
+// of the table destroyed before are reused instead of faulted in anew, as an
+// engine's long-lived allocator would. The difference is the kernel's cost
+// of first touching fresh pages.
+void BM_InsertIntoReusedMemory(benchmark::State& state) {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+#endif
+  BM_Insert(state);
+}
+BENCHMARK(BM_InsertIntoReusedMemory)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanGetColumn(benchmark::State& state) {
+  Workload& w = SharedWorkload();
+  const long rows = state.range(0);
+  auto table = w.Fill(rows);
+  CTovInteger id;
+  CTovChar text;
+  for (auto _ : state) {
+    long long sum = 0;
+    for (bool ok = table->First() == eTovTrue; ok; ok = table->Next() == eTovTrue) {
+      table->getColumn(0, &id);
+      table->getColumn(1, &text);
+      sum += id.getValue() + text.Text().Size();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_ScanGetColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Memory of a filled table per row, against the stored bytes of its rows
+// plus an 8-byte reference each.
+void BM_MemoryPerRow(benchmark::State& state) {
+  Workload& w = SharedWorkload();
+  const long rows = state.range(0);
+  double perRow = 0, ideal = 0;
+  for (auto _ : state) {
+    const std::size_t before = HostLiveBytes();
+    auto table = w.Fill(rows);
+    const std::size_t used = HostLiveBytes() - before;
+    const tmptbl::TempTableImpl* impl = tmptbl::TableAccess::Impl(*table);
+    const tmptbl::TTabState& descriptor = *impl->descriptor->state();
+    std::size_t stored = 0;
+    for (long r = 0; r < rows; ++r) {
+      stored += tmptbl::StoredRowLength(descriptor, tmptbl::RowDirAddress(impl->directory, r), 2);
+    }
+    perRow = static_cast<double>(used) / static_cast<double>(rows);
+    ideal = static_cast<double>(stored + 8 * static_cast<std::size_t>(rows)) / static_cast<double>(rows);
+  }
+  state.counters["bytes_per_row"] = perRow;
+  state.counters["stored_plus_ref"] = ideal;
+  state.counters["overhead_pct"] = 100.0 * (perRow - ideal) / ideal;
+}
+BENCHMARK(BM_MemoryPerRow)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
