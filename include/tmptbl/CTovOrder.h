@@ -30,7 +30,9 @@ class TMPTBL_API CTovOrder {
   // Takes both stacks. Never lets an int code out: a stack that cannot be
   // taken stays missing, and such an engine sorts nothing.
   CTovOrder();
-  // Copies get fresh, empty stacks of their own.
+  // Copies get fresh, empty stacks of their own (as the default constructor
+  // takes them); an assigned engine keeps its own. Stacks are empty between
+  // sorts, so nothing of the source's is carried over.
   CTovOrder(const CTovOrder& other);
   CTovOrder& operator=(const CTovOrder& other);
   virtual ~CTovOrder();
