@@ -247,32 +247,21 @@ ETovBoolean CTovTempTable::RowStorForm(const CTovIRow& row, void* dest, unsigned
     unsigned char* slot = base + column.offset;
     if (v == nullptr) return eTovFalse;
     // A packed value carries its null state itself.
-    const bool null = column.storageClass != kClassPacked && IsNullValue(*v);
+    if (HasNullMarker(column.storageClass) && IsNullValue(*v)) {
+      StoreNullMarker(column.storageClass, slot);  // and no variable part
+      continue;
+    }
     const std::uint64_t room = size - part;
     switch (column.storageClass) {
       case kClassDouble:
+      case kClassYearMonth:
       case kClassDayTime:
       case kClassDate:
       case kClassTime:
       case kClassTimestamp:
-        if (null) {
-          StoreNull8(slot);
-        } else {
-          WriteFixedSlot(column.storageClass, slot, *v);
-        }
-        break;
-      case kClassYearMonth:
-        if (null) {
-          StoreNull4(slot);
-        } else {
-          WriteFixedSlot(column.storageClass, slot, *v);
-        }
+        WriteFixedSlot(column.storageClass, slot, *v);
         break;
       case kClassChar: {
-        if (null) {
-          Store16(slot, kNullWord16);
-          break;
-        }
         const auto& text = static_cast<const CTovChar&>(*v);
         const TovULong textSize = text.Text().Size();
         const std::uint64_t n = TextPartBytes(textSize);
@@ -288,10 +277,6 @@ ETovBoolean CTovTempTable::RowStorForm(const CTovIRow& row, void* dest, unsigned
         break;
       }
       case kClassBits: {
-        if (null) {
-          StoreNull4(slot);
-          break;
-        }
         TovULong capacity = v->bitLength();
         TovULong bits = 0;
         if (EvenBytes(BitBytes(capacity)) > room) return eTovFalse;
@@ -358,39 +343,24 @@ ETovBoolean CTovTempTable::updateColumn(int column, CTovData* value) {
   if (desc == nullptr) return eTovFalse;
   unsigned char* row = impl_->directory->current;
   unsigned char* slot = row + desc->offset;
-  const bool null = IsNullValue(*value);
+  if (HasNullMarker(desc->storageClass) && IsNullValue(*value)) {
+    StoreNullMarker(desc->storageClass, slot);
+    return eTovTrue;
+  }
   switch (desc->storageClass) {
     case kClassDouble: {
       double d;
-      if (null) {
-        StoreNull8(slot);
-        return eTovTrue;
-      }
       if (value->isNumeric() != eTovTrue || value->getDouble(&d) != eTovTrue) return eTovFalse;
       StoreDouble(slot, d);
       return eTovTrue;
     }
     case kClassYearMonth:
-    case kClassBits:
     case kClassDayTime:
     case kClassDate:
     case kClassTime:
     case kClassTimestamp:
-      if (null) {
-        if (desc->storageClass == kClassYearMonth || desc->storageClass == kClassBits) {
-          StoreNull4(slot);
-        } else {
-          StoreNull8(slot);
-        }
-        return eTovTrue;
-      }
-      // A bit string can only be made null: its part has the old length.
-      if (desc->storageClass == kClassBits || !ValueOfClass(*value, desc->storageClass)) return eTovFalse;
-      WriteFixedSlot(desc->storageClass, slot, *value);
-      return eTovTrue;
-    case kClassChar:
-      if (!null) return eTovFalse;  // the text's part has the old length
-      Store16(slot, kNullWord16);
+      if (!ValueOfClass(*value, desc->storageClass)) return eTovFalse;
+      WriteFixedSlot(desc->storageClass, slot, *value);  // the slot's size is fixed: it fits
       return eTovTrue;
     case kClassPacked: {
       CTovData* prototype = desc->prototype;
@@ -403,6 +373,7 @@ ETovBoolean CTovTempTable::updateColumn(int column, CTovData* value) {
       return prototype->packValueTo(pack) != 0 ? eTovTrue : eTovFalse;
     }
     default:
+      // Text and bits can only be made null: their parts keep their length.
       return eTovFalse;
   }
 }

@@ -21,26 +21,40 @@ ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row
   return into->unpackValueFrom(pack);
 }
 
-ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row) {
-  const unsigned char* slot = row + column.offset;
-  switch (column.storageClass) {
-    case kClassDouble:
-    case kClassDayTime:
-    case kClassDate:
-    case kClassTime:
-    case kClassTimestamp:
-      return IsNull8(slot) ? eTovTrue : eTovFalse;
+bool SlotIsNull(std::uint16_t storageClass, const unsigned char* slot) {
+  switch (storageClass) {
     case kClassYearMonth:
     case kClassBits:
-      return IsNull4(slot) ? eTovTrue : eTovFalse;
+      return IsNull4(slot);
     case kClassChar:
-      return Load16(slot) == kNullWord16 ? eTovTrue : eTovFalse;
-    case kClassPacked:
-      UnpackStoredValue(column, row, column.prototype);
-      return column.prototype->isNull() == eTovTrue ? eTovTrue : eTovFalse;
+      return Load16(slot) == kNullWord16;
     default:
-      return eTovUnknown;
+      return IsNull8(slot);
   }
+}
+
+void StoreNullMarker(std::uint16_t storageClass, unsigned char* slot) {
+  switch (storageClass) {
+    case kClassYearMonth:
+    case kClassBits:
+      StoreNull4(slot);
+      break;
+    case kClassChar:
+      Store16(slot, kNullWord16);
+      break;
+    default:
+      StoreNull8(slot);
+      break;
+  }
+}
+
+ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row) {
+  if (HasNullMarker(column.storageClass)) {
+    return SlotIsNull(column.storageClass, row + column.offset) ? eTovTrue : eTovFalse;
+  }
+  if (column.storageClass != kClassPacked) return eTovUnknown;
+  UnpackStoredValue(column, row, column.prototype);
+  return column.prototype->isNull() == eTovTrue ? eTovTrue : eTovFalse;
 }
 
 std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* row, int columns) {

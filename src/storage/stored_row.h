@@ -80,6 +80,17 @@ inline void StoreNull8(unsigned char* p) {
 }
 inline void StoreNull4(unsigned char* p) { Store32(p, kNullWord32); }
 
+// Whether a class keeps its null marker in its slot (1 to 8; a packed
+// value carries its null state inside).
+inline bool HasNullMarker(std::uint16_t storageClass) {
+  return storageClass >= kClassDouble && storageClass <= kClassBits;
+}
+// Whether the slot of a class with a marker holds it: 8-byte marker for
+// classes 1, 3, 4, 5, 6; 32-bit for 2 and 8; 16-bit for 7.
+bool SlotIsNull(std::uint16_t storageClass, const unsigned char* slot);
+// Writes the null marker of a class with a marker into its slot.
+void StoreNullMarker(std::uint16_t storageClass, unsigned char* slot);
+
 // Where a packed column's value lies in a row and how long it is.
 inline const unsigned char* PackedValueOf(const ColumnDesc& column, const unsigned char* row) {
   return row + Load16(row + column.offset + kPackedOffset);
