@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/order/sort_inputs.h"
+#include "order/sort_inputs.h"
 #include "KySqlData.h"
 #include "tmptbl/CTovOrder.h"
 

@@ -232,8 +232,10 @@ TEST(TableBlocks, RequestEqualToWhatIsLeftOpensANewBlock) {
   ASSERT_TRUE(all);
   StorageState* allArena = TableAccess::Impl(*all)->storage->state();
   EXPECT_EQ(allArena->bytesLeft, 61432u - 8u);
+  // The block's first 8 bytes: the link to the block before it.
   StorageBlock* older = nullptr;
-  std::memcpy(&older, allArena->lastBlock, sizeof older);
+  const void* link = allArena->lastBlock;
+  std::memcpy(&older, link, sizeof(StorageBlock*));
   EXPECT_NE(older, nullptr);
   EXPECT_NE(full, nullptr);
   EXPECT_EQ(ReadIntRows(*all), rows);
