@@ -130,7 +130,10 @@ class KeySearch {
       const ColumnDesc& column = *TTabColumn(impl_->descriptor, static_cast<int>(records[k].column));
       int c = CompareValue(k, records[k].collation, column, row, *key_[static_cast<int>(k)]);
       if (failure_ != 0) return 0;
-      if (c != 0) return records[k].direction == 0xFFFFFFFFu ? -c : c;
+      if (c != 0) {
+        const int sign = c > 0 ? 1 : -1;  // a text comparison may give any int
+        return records[k].direction == 0xFFFFFFFFu ? -sign : sign;
+      }
     }
     return 0;
   }
@@ -146,16 +149,16 @@ class KeySearch {
     const ETovBoolean storedNull = StoredValueIsNull(column, row);
     if (storedNull == eTovUnknown) return 0;
     const bool keyNull = key.isNull() == eTovTrue;
+    // Checked against a stored null too, so that a key of another type is
+    // refused whichever rows the bisection meets.
+    double number = 0;
+    if (!keyNull && !KeyFitsColumn(key, column.storageClass, &number)) return Fail(kBadArgument);
     if (storedNull == eTovTrue) return keyNull ? 0 : -1;
     if (keyNull) return 1;
-    if (!ValueOfClass(key, column.storageClass)) return Fail(kBadArgument);
     const unsigned char* slot = row + column.offset;
     switch (column.storageClass) {
-      case kClassDouble: {
-        double d;
-        if (key.getDouble(&d) != eTovTrue) return Fail(kBadArgument);
-        return CompareDoubles(LoadDouble(slot), d);
-      }
+      case kClassDouble:
+        return CompareDoubles(LoadDouble(slot), number);
       case kClassYearMonth: {
         const auto& ym = static_cast<const CTovYM&>(key);
         const std::uint32_t m = Load32(slot + kYmMagnitude);
@@ -186,6 +189,14 @@ class KeySearch {
       default:
         return 0;
     }
+  }
+
+  // Whether a non-null key value is of the type its column holds: classes 2
+  // to 8 by the host's predicate, class 1 when it gives a number (into
+  // *number). Its components are read only after this.
+  static bool KeyFitsColumn(const CTovData& key, std::uint16_t storageClass, double* number) {
+    if (!ValueOfClass(key, storageClass)) return false;
+    return storageClass != kClassDouble || key.getDouble(number) == eTovTrue;
   }
 
   static int CompareDate(const unsigned char* major, const unsigned char* minor, const CTovDate& key) {
