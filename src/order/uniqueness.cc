@@ -47,20 +47,27 @@ bool RunsAreUnique(TempTableImpl* impl, TovLong lo, TovLong hi) {
 }
 
 // The state of one test, and the way the table is left whatever happens.
+// Made once the range is known good: from then on every way out finishes the
+// table, so a sorting table's own keys are moved out at once (a table
+// sorting without keys keeps none) and always put back.
 class UniquenessTest {
  public:
-  explicit UniquenessTest(TempTableImpl* impl) : impl_(impl), wasSorting_(IsSorting(impl)) {}
+  explicit UniquenessTest(TempTableImpl* impl)
+      : impl_(impl), wasSorting_(IsSorting(impl)), saved_(wasSorting_ ? impl->criteria : nullptr) {
+    if (wasSorting_) impl_->criteria = nullptr;
+  }
   UniquenessTest(const UniquenessTest&) = delete;
   UniquenessTest& operator=(const UniquenessTest&) = delete;
   ~UniquenessTest() { Finish(); }
 
-  // Moves the table's keys out (a table sorting without keys keeps none).
-  void SaveCriteria() {
-    if (!wasSorting_) return;
-    saved_ = impl_->criteria;
-    impl_->criteria = nullptr;
-  }
   bool wasSorting() const { return wasSorting_; }
+
+  // The full-row keys, owned here until the test finishes; null (40968
+  // reported) without memory.
+  const CTovOrderCriterias* MakeFullRow() {
+    fullRow_ = NewFullRowCriteria(impl_->descriptor);
+    return fullRow_;
+  }
 
   // Leaves the table as a finished test does. Runs once.
   void Finish() {
@@ -78,12 +85,11 @@ class UniquenessTest {
     }
   }
 
-  CTovOrderCriterias* fullRow_ = nullptr;  // owned
-
  private:
   TempTableImpl* impl_;
   const bool wasSorting_;
-  CTovOrderCriterias* saved_ = nullptr;  // owned while moved out
+  CTovOrderCriterias* saved_;  // owned while moved out: the table's own keys
+  CTovOrderCriterias* fullRow_ = nullptr;  // owned
   bool finished_ = false;
 };
 
@@ -108,12 +114,11 @@ ETovBoolean CTovTempTable::isuniq(TovLong lo, TovLong hi) {
         // Whatever way the body leaves, `state` finishes the table first.
         UniquenessTest state(impl);
         if (!TableAccess::CanSort(*this)) return op.Fail(kNoMemory);
-        state.fullRow_ = NewFullRowCriteria(impl->descriptor);
-        if (state.fullRow_ == nullptr) return op.Fail(kNoMemory);
+        const CTovOrderCriterias* fullRow = state.MakeFullRow();
+        if (fullRow == nullptr) return op.Fail(kNoMemory);
         if (state.wasSorting()) {
-          state.SaveCriteria();
-          if (setCriteria(*state.fullRow_) != eTovTrue) return op.Fail(kNoMemory);
-        } else if (initSort(*state.fullRow_, eTovSortGroupsSearchable) != eTovTrue) {
+          if (setCriteria(*fullRow) != eTovTrue) return op.Fail(kNoMemory);
+        } else if (initSort(*fullRow, eTovSortGroupsSearchable) != eTovTrue) {
           return op.Fail(kNoMemory);
         }
         ClearMarksBefore(impl->directory, lo, hi);
