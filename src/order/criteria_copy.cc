@@ -6,12 +6,21 @@
 #include "order/criteria_access.h"
 
 namespace tmptbl {
+namespace {
+
+// Whether a list holds all of its records: it has its array, or it has no
+// slot (a list of 0 slots whose array is missing loses nothing by it).
+bool HoldsAllRecords(const CTovOrderCriterias& list) {
+  return CriteriaAccess::HoldsRecords(list) || CriteriaAccess::Count(list) == 0;
+}
+
+}  // namespace
 
 CTovOrderCriterias* CopyCriteria(const CTovOrderCriterias& source) {
   CTovOrderCriterias* copy = nullptr;
-  if (CriteriaAccess::HoldsRecords(source)) {
+  if (HoldsAllRecords(source)) {
     copy = new CTovOrderCriterias(source);
-    if (copy != nullptr && !CriteriaAccess::HoldsRecords(*copy)) {
+    if (copy != nullptr && !HoldsAllRecords(*copy)) {
       delete copy;
       copy = nullptr;
     }

@@ -62,9 +62,10 @@ int CompareRowsAt(const TempTableImpl* impl, TovLong i, TovLong j) {
 
 // Swaps the rows at i and j, each position keeping its mark. A row number
 // names a place: when the cursor stands on one of them, the current row is
-// the one now at its position.
+// the one now at its position. A table that cannot compare (no criteria)
+// answers every pair as equal, so it exchanges nothing either.
 void ExchangeRowsAt(TempTableImpl* impl, TovLong i, TovLong j) {
-  if (impl == nullptr || impl->directory == nullptr) return;
+  if (impl == nullptr || impl->directory == nullptr || impl->criteria == nullptr) return;
   RowDirectory* dir = impl->directory;
   if (!ValidPosition(dir, i) || !ValidPosition(dir, j) || i == j) return;
   RowDirSwapAddresses(dir, i, j);
