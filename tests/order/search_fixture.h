@@ -53,8 +53,8 @@ inline bool SortForSearch(CTovTempTable& table, const std::vector<Key>& keys) {
   return SortIntoRuns(table, keys) && table.termSort() == eTovTrue;
 }
 
-// A row of key values, borrowed.
-inline std::unique_ptr<CTovIRow> KeyRow(const std::vector<CTovData*>& values) {
+// A row of values (a key, or a row to insert); the values are borrowed.
+inline std::unique_ptr<CTovIRow> ValueRow(const std::vector<CTovData*>& values) {
   std::unique_ptr<CTovIRow> row(new CTovIRow(static_cast<int>(values.size())));
   for (std::size_t k = 0; k < values.size(); ++k) row->set(static_cast<int>(k), values[k]);
   return row;

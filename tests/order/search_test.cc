@@ -49,7 +49,7 @@ void ExpectSearch(CTovTempTable& table, const CTovIRow& key, TovLong entryRow, T
 bool FillTable(CTovTempTable& table, const std::vector<std::vector<CTovData*>>& rows) {
   if (table.StartInsert() != eTovTrue) return false;
   for (const auto& row : rows) {
-    std::unique_ptr<CTovIRow> values = KeyRow(row);
+    std::unique_ptr<CTovIRow> values = ValueRow(row);
     if (table.Insert(*values) != eTovTrue) return false;
   }
   return table.CommitInsert() == eTovTrue;
@@ -71,7 +71,12 @@ class WatchedValue : public CTovInteger {
   ETovBoolean isDateTime() const override { return Ask(CTovInteger::isDateTime()); }
   ETovBoolean isYearMonth() const override { return Ask(CTovInteger::isYearMonth()); }
   ETovBoolean isDayTime() const override { return Ask(CTovInteger::isDayTime()); }
+  TovLong dateTimeKind() const override { return Ask(CTovInteger::dateTimeKind()); }
   ETovBoolean getDouble(double* out) const override { return Ask(CTovInteger::getDouble(out)); }
+  TovULong bitLength() const override { return Ask(CTovInteger::bitLength()); }
+  ETovBoolean getBits(void* to, TovULong capacity, TovULong* count) const override {
+    return Ask(CTovInteger::getBits(to, capacity, count));
+  }
 
  private:
   template <typename T>
@@ -125,7 +130,7 @@ TEST(Search, FindsTheFirstMatchingRow) {
     ValuePool pool;
     std::vector<CTovData*> values;
     for (const auto& v : c.key) values.push_back(v ? pool.Int(*v) : pool.NullInt());
-    std::unique_ptr<CTovIRow> key = KeyRow(values);
+    std::unique_ptr<CTovIRow> key = ValueRow(values);
     host.ResetCounts();
     ExpectSearch(*table, *key, table->getRowQty() - 1, c.want);
     // One guarded call, no memory, nothing reported.
@@ -155,7 +160,7 @@ TEST(Search, RefusesATableThatIsNotSearchable) {
   TablePtr table = MakeIntTable(1, {{1}, {2}, {3}});
   ASSERT_TRUE(table);
   ValuePool pool;
-  std::unique_ptr<CTovIRow> key = KeyRow({pool.Int(3)});
+  std::unique_ptr<CTovIRow> key = ValueRow({pool.Int(3)});
   auto refused = [&](const char* what) {
     SCOPED_TRACE(what);
     host.ResetCounts();
@@ -199,16 +204,28 @@ TEST(Search, CriterionBeyondTheColumnsEndsTheComparisonAsEqual) {
   {
     SCOPED_TRACE("second criterion beyond");
     ASSERT_TRUE(SortForSearch(*table, {{0}, {5}}));
-    std::unique_ptr<CTovIRow> key = KeyRow({pool.Int(2), &watched});
+    std::unique_ptr<CTovIRow> key = ValueRow({pool.Int(2), &watched});
     ExpectSearch(*table, *key, 3, 1);
-    std::unique_ptr<CTovIRow> absent = KeyRow({pool.Int(4), &watched});
+    std::unique_ptr<CTovIRow> absent = ValueRow({pool.Int(4), &watched});
     ExpectSearch(*table, *absent, 3, kNotFound);
   }
   {
     SCOPED_TRACE("first criterion beyond: every row is equal");
     ASSERT_TRUE(SortForSearch(*table, {{0xFFFFFFFFu}, {0}}));
-    std::unique_ptr<CTovIRow> key = KeyRow({&watched, pool.Int(99)});
+    std::unique_ptr<CTovIRow> key = ValueRow({&watched, pool.Int(99)});
     ExpectSearch(*table, *key, 3, 0);
+  }
+  {
+    SCOPED_TRACE("in the scan of a key collated otherwise than its column");
+    CTovChar proto(u"", kTovCollationCaseInsensitive, eTovImplicit);
+    CTovChar a(u"a"), upperB(u"B"), b(u"b"), c(u"C");
+    TablePtr text = MakeTable({&proto}, {{&a}, {&upperB}, {&b}, {&c}});
+    ASSERT_TRUE(text);
+    CriteriaPtr list = MakeCriteria({{0}, {5}});
+    ASSERT_EQ(text->initSort(*list, eTovSortGroupsSearchable), eTovTrue);
+    CTovChar binaryB(u"b", kTovCollationBinary, eTovExplicit);
+    std::unique_ptr<CTovIRow> key = ValueRow({&binaryB, &watched});
+    ExpectSearch(*text, *key, 0, 2);
   }
   EXPECT_EQ(watched.asked, 0);
 }
@@ -322,17 +339,25 @@ TEST(Search, ComparesEveryStorageClass) {
       auto position = [&](TovLong i) { return direction == eTovAscending ? i : n - 1 - i; };
       for (TovLong i = 0; i < n; ++i) {
         SCOPED_TRACE(testing::Message() << "stored value " << i);
-        std::unique_ptr<CTovIRow> key = KeyRow({c.ascending[static_cast<std::size_t>(i)]});
+        std::unique_ptr<CTovIRow> key = ValueRow({c.ascending[static_cast<std::size_t>(i)]});
         ExpectSearch(*table, *key, 0, position(i));
       }
       for (const auto& [value, i] : c.equalTo) {
         SCOPED_TRACE(testing::Message() << "equal to stored value " << i);
-        std::unique_ptr<CTovIRow> key = KeyRow({value});
+        std::unique_ptr<CTovIRow> key = ValueRow({value});
         ExpectSearch(*table, *key, 0, position(i));
+      }
+      {
+        // A null key value of any type is compared as null: it finds the
+        // stored null.
+        SCOPED_TRACE("a null of another type");
+        std::unique_ptr<CTovIRow> key = ValueRow({c.prototype->isCharacter() == eTovTrue ? pool.NullInt()
+                                                                                        : pool.NullText()});
+        ExpectSearch(*table, *key, n - 1, position(0));
       }
       for (std::size_t a = 0; a < c.absent.size(); ++a) {
         SCOPED_TRACE(testing::Message() << "absent key " << a);
-        std::unique_ptr<CTovIRow> key = KeyRow({c.absent[a]});
+        std::unique_ptr<CTovIRow> key = ValueRow({c.absent[a]});
         ExpectSearch(*table, *key, n - 1, kNotFound);
       }
     }
@@ -374,7 +399,7 @@ TEST(SearchKeyChecks, RefuseAKeyThatDoesNotFitTheCriteria) {
       // Two criteria, so that a key of one value is short; the second
       // names the same column.
       ASSERT_TRUE(SortForSearch(*table, {{0}, {0}}));
-      std::unique_ptr<CTovIRow> key = KeyRow(c.key);
+      std::unique_ptr<CTovIRow> key = ValueRow(c.key);
       ASSERT_EQ(table->Absolute(1), eTovTrue);
       const Cursor before = CursorOf(*table);
       host.ResetCounts();
@@ -403,7 +428,7 @@ TEST(SearchKeyChecks, ACursorThatNeverMovedStaysUnset) {
   dir->current = nullptr;
   ValuePool pool;
   for (CTovData* v : {pool.Int(5), pool.Text(u"x")}) {
-    std::unique_ptr<CTovIRow> key = KeyRow({v});
+    std::unique_ptr<CTovIRow> key = ValueRow({v});
     EXPECT_EQ(table->Search(*key), eTovFalse);
     EXPECT_EQ(CursorOf(*table), (Cursor{0, nullptr}));
   }
@@ -444,7 +469,7 @@ TEST(SearchCollation, FollowsTheCoercibilityOfColumnAndKey) {
                 static_cast<ETovCAttr>(columnAttr);
             ASSERT_TRUE(SortForSearch(*table, {{0}}));
             CTovChar keyText(u"b", keyId, static_cast<ETovCAttr>(keyAttr));
-            std::unique_ptr<CTovIRow> key = KeyRow({&keyText});
+            std::unique_ptr<CTovIRow> key = ValueRow({&keyText});
             const char rule = CollationRule(columnAttr, keyAttr);
             const bool conflict = rule == 'E' || (rule == 'S' && keyId != columnId);
             const TovULong used = conflict ? 0 : (rule == 'K' ? keyId : columnId);
@@ -481,7 +506,7 @@ TEST(SearchCollation, ACriterionCollationIsUsedAsItStands) {
   ASSERT_TRUE(table);
   ASSERT_TRUE(SortForSearch(*table, {{0, eTovAscending, kTovCollationCaseInsensitive}}));
   CTovChar keyText(u"b", kTovCollationBinary, eTovNoCollation);
-  std::unique_ptr<CTovIRow> key = KeyRow({&keyText});
+  std::unique_ptr<CTovIRow> key = ValueRow({&keyText});
   host.ResetCounts();
   ExpectSearch(*table, *key, 0, 1);
   EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 0);
@@ -520,14 +545,14 @@ TEST(SearchCollation, AKeyCollatedOtherwiseThanItsColumnIsFoundByAScan) {
     ASSERT_EQ(table->initSort(*list, eTovSortGroupsSearchable), eTovTrue);
     ASSERT_EQ(table->termSort(), eTovTrue);
     CTovChar keyText(c.key.c_str(), kTovCollationBinary, eTovExplicit);
-    std::unique_ptr<CTovIRow> key = KeyRow({&keyText});
+    std::unique_ptr<CTovIRow> key = ValueRow({&keyText});
     ExpectSearch(*table, *key, 0, c.want);
     if (c.want != kNotFound) {
       EXPECT_EQ(ReadText(*table, 0), c.key);
     }
     // A key in the column's own collation bisects as usual.
     CTovChar implicitKey(c.key.c_str(), kTovCollationCaseInsensitive, eTovImplicit);
-    std::unique_ptr<CTovIRow> sameKey = KeyRow({&implicitKey});
+    std::unique_ptr<CTovIRow> sameKey = ValueRow({&implicitKey});
     ExpectSearch(*table, *sameKey, 0, c.wantImplicit);
   }
 }
@@ -633,8 +658,8 @@ TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
       LongValueTable stored(pool, c.stored);
       ASSERT_TRUE(stored.table);
       CTovTempTable* table = stored.table.get();
-      std::unique_ptr<CTovIRow> key = KeyRow({MakeLongValue(pool, c.key, c.forced)});
-      std::unique_ptr<CTovIRow> absent = c.absent ? KeyRow({MakeLongValue(pool, *c.absent, c.forced)}) : nullptr;
+      std::unique_ptr<CTovIRow> key = ValueRow({MakeLongValue(pool, c.key, c.forced)});
+      std::unique_ptr<CTovIRow> absent = c.absent ? ValueRow({MakeLongValue(pool, *c.absent, c.forced)}) : nullptr;
       const std::int64_t blocks = host.LiveBlocks();
       host.ResetCounts();
       ExpectSearch(*table, *key, 0, c.want);
@@ -683,7 +708,7 @@ TEST(SearchLongKeys, AKeyHoldingMoreThanItReportsIsRefused) {
       LongValueTable stored(pool, {c.value});
       ASSERT_TRUE(stored.table);
       CTovTempTable* table = stored.table.get();
-      std::unique_ptr<CTovIRow> key = KeyRow({MakeLongValue(pool, c.value, c.reported)});
+      std::unique_ptr<CTovIRow> key = ValueRow({MakeLongValue(pool, c.value, c.reported)});
       ASSERT_EQ(table->First(), eTovTrue);
       const Cursor before = CursorOf(*table);
       Outcome got = RunCall([&] { return table->Search(*key); });
@@ -706,7 +731,7 @@ TEST(SearchLongKeys, TwoTextCriteriaTakeTurnsInTheBuffer) {
                                                  {pool.Text(y), pool.Text(x)}});
   ASSERT_TRUE(table);
   ASSERT_TRUE(SortForSearch(*table, {{0}, {1}}));
-  std::unique_ptr<CTovIRow> key = KeyRow({pool.Text(x), pool.Text(y)});
+  std::unique_ptr<CTovIRow> key = ValueRow({pool.Text(x), pool.Text(y)});
   const std::int64_t blocks = host.LiveBlocks();
   ExpectSearch(*table, *key, 2, 1);
   EXPECT_EQ(host.LiveBlocks(), blocks);
@@ -751,7 +776,7 @@ TEST(SearchFaults, EachHostFailureLeavesTheCursorAndNoMemory) {
         TablePtr table = MakeTable({&intProto, &textProto}, rows);
         ASSERT_TRUE(table);
         ASSERT_TRUE(SortForSearch(*table, {{0}, {1, eTovDescending}}));
-        std::unique_ptr<CTovIRow> key = KeyRow({pool.Int(2), pool.Text(longText)});
+        std::unique_ptr<CTovIRow> key = ValueRow({pool.Int(2), pool.Text(longText)});
         ASSERT_EQ(table->Absolute(5), eTovTrue);
         const Cursor before = CursorOf(*table);
         host.ResetCounts();
@@ -824,7 +849,7 @@ TEST(SearchModel, FindsTheRowALinearScanFinds) {
       ValuePool pool;
       std::vector<CTovData*> values;
       for (const auto& v : key) values.push_back(v ? pool.Int(*v) : pool.NullInt());
-      std::unique_ptr<CTovIRow> keyRow = KeyRow(values);
+      std::unique_ptr<CTovIRow> keyRow = ValueRow(values);
       SCOPED_TRACE(testing::Message() << "query " << q);
       ExpectSearch(*table, *keyRow, draw(0, n - 1), want);
     }
