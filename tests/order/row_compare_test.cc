@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,6 +198,61 @@ TEST(CompareStoredRows, AnswersEqualWithoutAColumnRecord) {
   impl->descriptor->state()->columns[0].storageClass = kNoStorageClass;
   EXPECT_EQ(CompareStoredRows(impl->descriptor, a, b, 0, kOwn), 0);
   impl->descriptor->state()->columns[0].storageClass = kClassPacked;
+}
+
+// The packed-value rule asks the host exactly this much, takes no memory,
+// leaves the two prototypes holding the compared values, and lets a host
+// code through.
+TEST(CompareStoredRows, PackedValuesGoThroughBothPrototypes) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> left, right;
+    int want;
+    std::int64_t isGreater, isEqual;
+  } cases[] = {
+      {"less", 1, 2, -1, 1, 1},
+      {"equal", 5, 5, 0, 1, 1},
+      {"greater", 9, 2, 1, 1, 0},
+      {"null first", std::nullopt, 2, -1, 0, 0},
+      {"two nulls", std::nullopt, std::nullopt, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTestScope host;
+    TablePtr table = tmptbl_test::MakeIntTable(1, {{c.left}, {c.right}});
+    ASSERT_TRUE(table);
+    const ColumnDesc& column = *TTabColumn(TableAccess::Impl(*table)->descriptor, 0);
+    host.ResetCounts();
+    EXPECT_EQ(Sign(CompareRowsOf(*table, 0, 1, kOwn)), c.want);
+    EXPECT_EQ(host.Calls(HostOp::kUnpackFrom), 2);
+    EXPECT_EQ(host.Calls(HostOp::kIsNull), 2);
+    EXPECT_EQ(host.Calls(HostOp::kIsGreater), c.isGreater);
+    EXPECT_EQ(host.Calls(HostOp::kIsEqual), c.isEqual);
+    EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);
+    EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 0);
+    auto value = [](const CTovData* v) {
+      const auto* i = static_cast<const CTovInteger*>(v);
+      return i->isNull() == eTovTrue ? std::nullopt : std::optional<std::int64_t>(i->getValue());
+    };
+    EXPECT_EQ(value(column.prototype), c.left);
+    EXPECT_EQ(value(column.prototype2), c.right);
+  }
+  for (HostOp op : {HostOp::kUnpackFrom, HostOp::kIsNull, HostOp::kIsGreater}) {
+    for (std::int64_t successes : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " after " << successes);
+      HostTestScope host;
+      TablePtr table = tmptbl_test::MakeIntTable(1, {{1}, {2}});
+      ASSERT_TRUE(table);
+      host.ThrowAfter(op, successes, 777);
+      int code = 0;
+      try {
+        CompareRowsOf(*table, 0, 1, kOwn);
+      } catch (int c) {
+        code = c;
+      }
+      EXPECT_EQ(code, host.InjectedThrows() == 1 ? 777 : 0);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -403,14 +403,19 @@ TEST(TableSort, MultiKeySortsMatchAReferenceSortOnEveryColumnType) {
 
     CriteriaPtr list = MakeCriteria(first);
     ASSERT_EQ(table->initSort(*list, eTovSortGroupsSearchable), eTovTrue);
+    host.ResetCounts();
     const TovLong result = table->utl_WaveOrderH(4, 0, n - 1);
+    EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);  // sorting takes no memory
     const std::vector<ModelRow> sorted = CheckSorted(*table, types, first, before, result);
 
     // A second reporting call with other keys sorts inside the first runs.
     Keys both = first;
     both.insert(both.end(), second.begin(), second.end());
     ASSERT_EQ(table->setCriteria(*MakeCriteria(second)), eTovTrue);
-    CheckSorted(*table, types, both, sorted, table->utl_WaveOrderH(4, 0, n - 1));
+    host.ResetCounts();
+    const TovLong secondResult = table->utl_WaveOrderH(4, 0, n - 1);
+    EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);
+    CheckSorted(*table, types, both, sorted, secondResult);
 
     ASSERT_EQ(table->termSort(), eTovTrue);
     EXPECT_EQ(MarkedRows(*table), Positions{});
