@@ -417,7 +417,10 @@ Pool YearMonthPool() {
       .Add("0 sign 1", YearMonth(0, 1))
       .Add("0 sign 2", YearMonth(0, 2))
       .Add("0 sign ones", YearMonth(0, 0xFFFFFFFFu));
-  p.Group().Add("1", YearMonth(1, 0)).Add("1 sign 2", YearMonth(1, 2)).Add("1 sign ones", YearMonth(1, 0xFFFFFFFFu));
+  p.Group()
+      .Add("1", YearMonth(1, 0))
+      .Add("1 sign 2", YearMonth(1, 2))
+      .Add("1 sign ones", YearMonth(1, 0xFFFFFFFFu));
   p.Group().Add("3", YearMonth(3, 0)).Add("3 sign 2", YearMonth(3, 2));
   p.Group().Add("5", YearMonth(5, 0));
   p.Group().Add("max", YearMonth(0xFFFFFFFEu, 0)).Add("max sign 2", YearMonth(0xFFFFFFFEu, 2));
@@ -472,7 +475,9 @@ Pool DatePool() {
   p.Group().Add("0/0", Date(0, 0, 0));
   p.Group().Add("0/1", Date(0, 1, 0xA5A5));
   p.Group().Add("1/0", Date(1, 0, 0));
-  p.Group().Add("2000-12-31", Date(2000, 12 * 32 + 31, 0)).Add("2000-12-31, unused set", Date(2000, 12 * 32 + 31, 0xA5A5));
+  p.Group()
+      .Add("2000-12-31", Date(2000, 12 * 32 + 31, 0))
+      .Add("2000-12-31, unused set", Date(2000, 12 * 32 + 31, 0xA5A5));
   p.Group().Add("2001-01-01", Date(2001, 1 * 32 + 1, 0));
   p.Group().Add("max/ffff", Date(0xFFFFFFFEu, 0xFFFF, 0xFFFF));
   p.Group().Add("ones/0", Date(0xFFFFFFFFu, 0, 0xFFFF));
@@ -532,9 +537,9 @@ Pool TimestampPool() {
   p.Group().Add("null", null);
   p.Group().Add("0/0 0", Stamp(0, 0, 0, false, 0));
   p.Group().Add("2000/33 -1", Stamp(2000, 33, -1, false, 0));
-  p.Group().Add("2000/33 0", Stamp(2000, 33, 0, false, 0)).Add("2000/33 -0 zone", Stamp(2000, 33, -0.0, true, 3600));
-  p.Group().Add("2000/33 1.5", Stamp(2000, 33, 1.5, true, 60)).Add("2000/33 1.5 zone", Stamp(2000, 33, 1.5, true, 7200));
-  p.Group().Add("2000/33 NaN", Stamp(2000, 33, kNaN, false, 0)).Add("2000/33 -NaN", Stamp(2000, 33, -kNaN, false, 0));
+  p.Group().Add("2000/33 0", Stamp(2000, 33, 0, false, 0)).Add("-0 zone", Stamp(2000, 33, -0.0, true, 3600));
+  p.Group().Add("2000/33 1.5", Stamp(2000, 33, 1.5, true, 60)).Add("2h", Stamp(2000, 33, 1.5, true, 7200));
+  p.Group().Add("2000/33 NaN", Stamp(2000, 33, kNaN, false, 0)).Add("-NaN", Stamp(2000, 33, -kNaN, false, 0));
   p.Group().Add("2000/34 0", Stamp(2000, 34, 0, false, 0));
   p.Group().Add("2001/0 -inf", Stamp(2001, 0, -kInf, false, 0));
   p.Group().Add("ones/0 0", Stamp(0xFFFFFFFFu, 0, 0, false, 0));

@@ -88,7 +88,8 @@ inline std::vector<const unsigned char*> RowAddresses(const CTovTempTable& table
 }
 
 // Whether `after` holds the rows of `before`, each once.
-inline bool SamePermutation(std::vector<const unsigned char*> before, std::vector<const unsigned char*> after) {
+inline bool SamePermutation(std::vector<const unsigned char*> before,
+                            std::vector<const unsigned char*> after) {
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   return before == after;

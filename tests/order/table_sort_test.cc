@@ -125,7 +125,8 @@ int OrderCells(Type type, const Cell& a, const Cell& b, TovULong collation) {
     case Type::kTextCi: {
       const TovULong own = type == Type::kTextCi ? kTovCollationCaseInsensitive : kTovCollationBinary;
       const TovULong c = collation == kOwn ? own : collation;
-      return c == kTovCollationCaseInsensitive ? Order(Folded(a.text), Folded(b.text)) : Order(a.text, b.text);
+      if (c == kTovCollationCaseInsensitive) return Order(Folded(a.text), Folded(b.text));
+      return Order(a.text, b.text);
     }
     case Type::kBits:
       return Order(a.text, b.text);  // digit strings: a prefix sorts first
@@ -232,7 +233,8 @@ CTovData* RandomValue(ValuePool& v, Type type, std::mt19937& rng) {
   const std::vector<double> reals = {-kInf, -2.5, -0.0, 0.0, 1.5, kInf, kNaN};
   switch (type) {
     case Type::kInteger:
-      return null ? v.Make<CTovInteger>() : v.Int(Pick(rng, std::vector<std::int64_t>{INT64_MIN, -3, -1, 0, 0, 2, 3, INT64_MAX}));
+      if (null) return v.Make<CTovInteger>();
+      return v.Int(Pick(rng, std::vector<std::int64_t>{INT64_MIN, -3, -1, 0, 0, 2, 3, INT64_MAX}));
     case Type::kDouble:
     case Type::kRawDouble:
       return null ? v.Make<CTovDouble>() : v.Make<CTovDouble>(Pick(rng, reals));
@@ -249,9 +251,9 @@ CTovData* RandomValue(ValuePool& v, Type type, std::mt19937& rng) {
       return v.Make<CTovBitString>(&byte, static_cast<TovULong>(rng() % 5));
     }
     case Type::kDate:
-      return null ? v.Make<CTovDate>()
-                  : v.Make<CTovDate>(Pick(rng, std::vector<int>{1999, 2000}), Pick(rng, std::vector<int>{1, 12}),
-                                     Pick(rng, std::vector<int>{1, 31}));
+      if (null) return v.Make<CTovDate>();
+      return v.Make<CTovDate>(Pick(rng, std::vector<int>{1999, 2000}), Pick(rng, std::vector<int>{1, 12}),
+                              Pick(rng, std::vector<int>{1, 31}));
     case Type::kTime: {
       auto* t = v.Make<CTovTime>(Pick(rng, std::vector<double>{0, 1.5, 3600}));
       RandomZone(rng, *t);
@@ -266,9 +268,11 @@ CTovData* RandomValue(ValuePool& v, Type type, std::mt19937& rng) {
       return ts;
     }
     case Type::kYm:
-      return null ? v.Make<CTovYM>() : v.Make<CTovYM>(Pick(rng, std::vector<TovULong>{0, 1, 3}), static_cast<TovULong>(rng() % 2));
+      if (null) return v.Make<CTovYM>();
+      return v.Make<CTovYM>(Pick(rng, std::vector<TovULong>{0, 1, 3}), static_cast<TovULong>(rng() % 2));
     case Type::kDt:
-      return null ? v.Make<CTovDT>() : v.Make<CTovDT>(Pick(rng, std::vector<double>{0, 1.5, 3}), static_cast<TovULong>(rng() % 2));
+      if (null) return v.Make<CTovDT>();
+      return v.Make<CTovDT>(Pick(rng, std::vector<double>{0, 1.5, 3}), static_cast<TovULong>(rng() % 2));
   }
   return nullptr;
 }
@@ -288,7 +292,9 @@ Cell Read(CTovTempTable& table, int column, F&& fill) {
 
 std::u16string Digits(const CTovBitString& v) {
   std::u16string digits;
-  for (TovULong k = 0; k < v.bitLength(); ++k) digits.push_back((v.Bytes()[k / 8] & (0x80 >> (k % 8))) ? u'1' : u'0');
+  for (TovULong k = 0; k < v.bitLength(); ++k) {
+    digits.push_back((v.Bytes()[k / 8] & (0x80 >> (k % 8))) != 0 ? u'1' : u'0');
+  }
   return digits;
 }
 
@@ -676,7 +682,9 @@ TEST(TableBounds, GroupAndMarkReads) {
   };
   auto G = [](CTovTempTable& t, TovLong* lo, TovLong* hi) { return TovLong{t.getboundsG(lo, hi)}; };
   auto M = [](CTovTempTable& t, TovLong* lo, TovLong* hi) { return TovLong{t.getboundsM(lo, hi)}; };
-  auto B = [](CTovTempTable& t, TovLong* lo, TovLong* hi) { return TovLong{OrderAccess::GetBounds(t, lo, hi)}; };
+  auto B = [](CTovTempTable& t, TovLong* lo, TovLong* hi) {
+    return TovLong{OrderAccess::GetBounds(t, lo, hi)};
+  };
   const Case cases[] = {
       {"G: group to the next mark", {1, 4}, G, 2, 5, 1, 2, 4, {1}},
       {"G: a marked start is a group of one", {1, 4}, G, 1, 5, 1, 1, 1, {4}},
@@ -833,7 +841,9 @@ TEST(TableBounds, NothingOutsideTheDirectoryIsTouched) {
       {"getbounds, no mark left", unmark, getbounds(400, 401), 1, Effect::kUnmoved, {}},
       {"setbounds hi = rowCount or -1",
        NoSetup,
-       [](CTovTempTable& t) { return TovLong{OrderAccess::SetBounds(t, 0, kRows) + OrderAccess::SetBounds(t, 0, -1)}; },
+       [](CTovTempTable& t) {
+         return TovLong{OrderAccess::SetBounds(t, 0, kRows) + OrderAccess::SetBounds(t, 0, -1)};
+       },
        0, Effect::kUnmoved, lastMarked},
       {"compare, PairOrder, exchange outside",
        NoSetup,
