@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KySqlDataTesting.h"
+#include "support/codes.h"
 #include "foundation/error_codes.h"
 
 namespace tmptbl {
@@ -41,17 +42,7 @@ long ChainLength(const StorageState* s) {
   return n;
 }
 
-// Runs `call`, turning a thrown int into `*thrown`.
-template <typename F>
-auto Catch(int* thrown, F&& call) -> decltype(call()) {
-  *thrown = 0;
-  try {
-    return call();
-  } catch (int code) {
-    *thrown = code;
-  }
-  return {};
-}
+using tmptbl_test::CatchCode;
 
 TEST(StorAlloc, FirstRequestStartsAfterTheLinkWord) {
   for (unsigned n : {0u, 1u, 2u, 100u, kRowAreaBytes - 1, kRowAreaBytes}) {
@@ -205,7 +196,7 @@ TEST(StorAlloc, AccountCallsOfEachOutcome) {
       host.ResetCounts();
       if (c.failMalloc) host.FailAllocationAfter(0);
       int thrown = 0;
-      void* row = Catch(&thrown, [&] { return StorAlloc(s, c.n); });
+      void* row = CatchCode(&thrown, [&] { return StorAlloc(s, c.n); });
       EXPECT_EQ(thrown, 0);  // a missing block is StorAlloc's quiet null
       EXPECT_EQ(row != nullptr, c.gotRow);
       EXPECT_EQ(host.Calls(HostOp::kIncreaseAccount), 1);
@@ -257,7 +248,7 @@ TEST(StorAlloc, CodeFromEachHostCallTakesTheRequestBack) {
         const unsigned request = opensBlock ? kRowAreaBytes : 100;
         host.ThrowAfter(HostOp::kAny, n - 1, kHostCode);
         int thrown = 0;
-        void* row = Catch(&thrown, [&] { return StorAlloc(s, request); });
+        void* row = CatchCode(&thrown, [&] { return StorAlloc(s, request); });
         host.Disarm();
         if (host.InjectedThrows() == 0) {
           EXPECT_NE(row, nullptr);
@@ -310,7 +301,7 @@ TEST(CTovTempStorage, CopyWithoutStateOrAtTheCountLimitHasNone) {
   CTovTempStorage emptyCopy(empty);
   EXPECT_EQ(emptyCopy.state(), nullptr);
   int thrown = 0;
-  EXPECT_EQ(Catch(&thrown, [&] { return TableStorAlloc(&emptyCopy, 8); }), nullptr);
+  EXPECT_EQ(CatchCode(&thrown, [&] { return TableStorAlloc(&emptyCopy, 8); }), nullptr);
   EXPECT_EQ(thrown, kNoMemory);
 
   CTovTempStorage full;
@@ -353,7 +344,7 @@ TEST(CTovTempStorage, ConstructionNeverLetsACodeOut) {
       // Counted before the handle's destructor adds its own walk.
       long increases = -1, decreases = -1, checks = -1;
       int thrown = 0;
-      Catch(&thrown, [&] {
+      CatchCode(&thrown, [&] {
         CTovTempStorage arena;
         EXPECT_EQ(arena.state() != nullptr, c.hasState);
         EXPECT_EQ(host.LiveBlocks() - start, c.hasState ? 1 : 0);
@@ -401,7 +392,7 @@ TEST(StorFreeChain, GivesBackEveryBlockEvenWhenTheAccountThrows) {
         const long live = host.LiveBlocks();
         if (c.throwing != HostOp::kCount) host.ThrowAfter(c.throwing, 0, kHostCode);
         int thrown = 0;
-        EXPECT_EQ(Catch(&thrown, [&] { return StorFreeChain(s->lastBlock); }), c.result);
+        EXPECT_EQ(CatchCode(&thrown, [&] { return StorFreeChain(s->lastBlock); }), c.result);
         EXPECT_EQ(thrown, 0);
         EXPECT_EQ(host.LiveBlocks(), live - 3);
         EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 0);
@@ -419,7 +410,7 @@ TEST(CTovTempStorage, LastHandleFreesEverythingWhenTheAccountThrows) {
       SCOPED_TRACE(testing::Message() << "op=" << static_cast<int>(op) << " raise=" << raise);
       HostTestScope host(raise);  // checks that nothing stays behind
       int thrown = 0;
-      Catch(&thrown, [&] {
+      CatchCode(&thrown, [&] {
         CTovTempStorage arena;
         for (int k = 0; k < 2; ++k) EXPECT_NE(StorAlloc(arena.state(), kRowAreaBytes), nullptr);
         host.ThrowAfter(op, 0, kHostCode);
@@ -453,7 +444,7 @@ TEST(TableStorAlloc, EveryMissingPieceIsNoMemory) {
       if (c.failBlock) host.FailAllocationAfter(0);
       host.ResetCounts();
       int thrown = 0;
-      void* row = Catch(&thrown, [&] { return TableStorAlloc(c.handle ? &arena : nullptr, c.n); });
+      void* row = CatchCode(&thrown, [&] { return TableStorAlloc(c.handle ? &arena : nullptr, c.n); });
       EXPECT_EQ(row, nullptr);
       EXPECT_EQ(thrown, raise ? kNoMemory : 0);
       EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 1);
@@ -473,7 +464,7 @@ TEST(TableStorAlloc, GivesTheRowAndPassesAHostCodeOn) {
 
     host.ThrowAfter(HostOp::kMalloc, 0, kHostCode);  // inside StorAlloc
     int thrown = 0;
-    EXPECT_EQ(Catch(&thrown, [&] { return TableStorAlloc(&arena, kRowAreaBytes); }), nullptr);
+    EXPECT_EQ(CatchCode(&thrown, [&] { return TableStorAlloc(&arena, kRowAreaBytes); }), nullptr);
     EXPECT_EQ(thrown, raise ? kHostCode : 0);  // StorAlloc's own code, not 40968
     EXPECT_EQ(arena.state()->freePtr, static_cast<unsigned char*>(row) + 24);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KySqlDataTesting.h"
+#include "support/codes.h"
 #include "foundation/error_codes.h"
 
 namespace tmptbl {
@@ -102,12 +103,7 @@ TEST(TTabBuild, UnusableColumnIsRefusedBeforeAnyMemory) {
       CTovTTab handle;
       host.ResetCounts();
       int code = 0;
-      ETovBoolean result = eTovTrue;
-      try {
-        result = Build(handle, {&integer, bad});
-      } catch (int c) {
-        code = c;
-      }
+      ETovBoolean result = tmptbl_test::CatchCode(&code, [&] { return Build(handle, {&integer, bad}); });
       EXPECT_EQ(code, raise ? kColumnNotStorable : 0);
       if (!raise) {
         EXPECT_EQ(result, eTovFalse);
@@ -165,12 +161,7 @@ TEST(TTabBuild, EachFailureLeavesAnEmptyStateAndNoLeak) {
           host.FailAllocationAfter(n);
         }
         int code = 0;
-        ETovBoolean result = eTovFalse;
-        try {
-          result = TTabBuild(columns, handle.state());
-        } catch (int c) {
-          code = c;
-        }
+        ETovBoolean result = tmptbl_test::CatchCode(&code, [&] { return TTabBuild(columns, handle.state()); });
         if (host.InjectedFailures() == 0) {
           EXPECT_EQ(result, eTovTrue);
           EXPECT_EQ(handle.state()->fixedSize, 18);
@@ -244,12 +235,7 @@ TEST(TTabProject, RefusesBadListsWithBadArgument) {
       CTovTTab target;
       host.ResetCounts();
       int code = 0;
-      ETovBoolean result = eTovTrue;
-      try {
-        result = TTabProject(target.state(), source.state(), c.count, c.list);
-      } catch (int got) {
-        code = got;
-      }
+      ETovBoolean result = tmptbl_test::CatchCode(&code, [&] { return TTabProject(target.state(), source.state(), c.count, c.list); });
       EXPECT_EQ(code, raise ? kBadArgument : 0);
       if (!raise) {
         EXPECT_EQ(result, eTovFalse);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KySqlDataTesting.h"
+#include "support/codes.h"
 #include "foundation/error_codes.h"
 
 namespace tmptbl {
@@ -71,16 +72,7 @@ void ExpectRows(const RowDirectory* d, int count) {
   for (int p = d->lastPage + 1; p < d->pageSlots; ++p) ASSERT_EQ(d->pages[p], nullptr) << "slot " << p;
 }
 
-template <typename F>
-auto Catch(int* thrown, F&& call) -> decltype(call()) {
-  *thrown = 0;
-  try {
-    return call();
-  } catch (int code) {
-    *thrown = code;
-  }
-  return {};
-}
+using tmptbl_test::CatchCode;
 
 TEST(RowDirNew, StartsWithOneUnclearedPageAndNinetyNineNullSlots) {
   HostTestScope host;  // poisons every block
@@ -246,7 +238,7 @@ TEST(RowDirAppend, StopsAtTheLastPageSlot) {
     const RowEntry lastEntry = RowDirRef(d, d->rowCount - 1);
     host.ResetCounts();
     int thrown = 0;
-    EXPECT_EQ(Catch(&thrown, [&] { return RowDirAppend(d, FakeRow(0)); }), eTovFalse);
+    EXPECT_EQ(CatchCode(&thrown, [&] { return RowDirAppend(d, FakeRow(0)); }), eTovFalse);
     EXPECT_EQ(thrown, raise ? kNoMemory : 0);
     EXPECT_EQ(StateOf(d, false), before);
     EXPECT_EQ(RowDirRef(d, d->rowCount - 1), lastEntry);
@@ -281,7 +273,7 @@ TEST(RowDirAppend, MissingMemoryChangesNothing) {
       host.ResetCounts();
       if (c.succeed >= 0) host.FailAllocationAfter(c.succeed);
       int thrown = 0;
-      EXPECT_EQ(Catch(&thrown, [&] { return RowDirAppend(dir.get(), FakeRow(c.rows)); }), eTovFalse);
+      EXPECT_EQ(CatchCode(&thrown, [&] { return RowDirAppend(dir.get(), FakeRow(c.rows)); }), eTovFalse);
       EXPECT_EQ(thrown, raise ? kNoMemory : 0);
       EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 1);
       EXPECT_EQ(host.LiveBlocks(), live);
@@ -307,7 +299,7 @@ TEST(RowDirAppend, HostCodePassesStraightThroughAGrowth) {
         const long live = host.LiveBlocks();
         host.ThrowAfter(HostOp::kAny, n - 1, kHostCode);
         int thrown = 0;
-        ETovBoolean done = Catch(&thrown, [&] { return RowDirAppend(dir.get(), FakeRow(rows)); });
+        ETovBoolean done = CatchCode(&thrown, [&] { return RowDirAppend(dir.get(), FakeRow(rows)); });
         host.Disarm();
         if (host.InjectedThrows() == 0) {
           EXPECT_EQ(done, eTovTrue);
@@ -341,7 +333,7 @@ TEST(PageTableNew, AccountCallsOfEachOutcome) {
     HostTestScope host(c.raise);
     host.FailAllocationAfter(c.succeed);
     int thrown = 0;
-    RowEntry** table = Catch(&thrown, [] { return PageTableNew(); });
+    RowEntry** table = CatchCode(&thrown, [] { return PageTableNew(); });
     EXPECT_EQ(thrown, c.thrown);
     EXPECT_EQ(table != nullptr, c.succeed < 0);
     EXPECT_EQ(host.Calls(HostOp::kIncreaseAccount), 1);
@@ -379,7 +371,7 @@ TEST(RowDirNew, AccountCallsOfEachOutcome) {
     HostTestScope host(c.raise);
     host.FailAllocationAfter(c.succeed);
     int thrown = 0;
-    Directory dir(Catch(&thrown, [] { return RowDirNew(); }));
+    Directory dir(CatchCode(&thrown, [] { return RowDirNew(); }));
     EXPECT_EQ(thrown, c.thrown);
     EXPECT_EQ(dir != nullptr, c.succeed < 0);
     EXPECT_EQ(host.Calls(HostOp::kMalloc), c.succeed < 0 ? 3 : c.succeed + 1);
@@ -413,7 +405,7 @@ TEST(DirectoryCreation, CodeFromEachHostCallBecomesNoMemory) {
         HostTestScope host(raise);  // and checks that nothing leaked
         host.ThrowAfter(HostOp::kAny, n - 1, kHostCode);
         int thrown = 0;
-        Catch(&thrown, [&] {
+        CatchCode(&thrown, [&] {
           subject.make();
           return 0;
         });
@@ -484,7 +476,7 @@ TEST(RowDirCopy, EachFailureGivesBackWhatItTook) {
         }
         host.ResetCounts();
         int thrown = 0;
-        Directory copy(Catch(&thrown, [&] { return RowDirCopy(*source); }));
+        Directory copy(CatchCode(&thrown, [&] { return RowDirCopy(*source); }));
         host.Disarm();
         EXPECT_EQ(StateOf(source.get()), before);
         if (host.InjectedFailures() == 0) {

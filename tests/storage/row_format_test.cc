@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KySqlDataTesting.h"
+#include "support/codes.h"
 #include "foundation/error_codes.h"
 #include "storage/arena.h"
 #include "storage/descriptor.h"
@@ -340,12 +341,7 @@ TEST(Insert, RefusesValuesBeforeWritingAnything) {
       CTovIRow row(static_cast<int>(values.size()));
       for (std::size_t k = 0; k < values.size(); ++k) row.set(static_cast<int>(k), values[k]);
       int code = 0;
-      ETovBoolean result = eTovFalse;
-      try {
-        result = table->Insert(row);
-      } catch (int got) {
-        code = got;
-      }
+      ETovBoolean result = tmptbl_test::CatchCode(&code, [&] { return table->Insert(row); });
       EXPECT_EQ(code, raise ? c.code : 0);
       EXPECT_EQ(result, eTovFalse);
       EXPECT_EQ(table->getRowQty(), 1);
@@ -369,12 +365,7 @@ TEST(Insert, PackedSizeNearTwoToTheThirtyTwoIsRefused) {
     CTovIRow row(1);
     row.set(0, &five);
     int code = 0;
-    ETovBoolean result = eTovFalse;
-    try {
-      result = table->Insert(row);
-    } catch (int got) {
-      code = got;
-    }
+    ETovBoolean result = tmptbl_test::CatchCode(&code, [&] { return table->Insert(row); });
     EXPECT_EQ(code, raise ? kNoMemory : 0);
     EXPECT_EQ(result, eTovFalse);
     EXPECT_EQ(table->getRowQty(), 0);
@@ -419,12 +410,7 @@ TEST(GetColumn, ArgumentsAndTypes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " raise=" << raise);
       int code = 0;
-      ETovBoolean result = eTovTrue;
-      try {
-        result = table->getColumn(c.column, c.out);
-      } catch (int got) {
-        code = got;
-      }
+      ETovBoolean result = tmptbl_test::CatchCode(&code, [&] { return table->getColumn(c.column, c.out); });
       EXPECT_EQ(code, raise ? kBadArgument : 0);
       if (!raise) {
         EXPECT_EQ(result, eTovFalse);
