@@ -233,18 +233,33 @@ class KYSQLDATA_API CTovUcStr {
 // a capacity they never go past it (the operation then fails).
 class KYSQLDATA_API CTovObjPack {
  public:
-  CTovObjPack() noexcept;
-  ~CTovObjPack();
+  // Inline, with setBuffer: a pack is set up twice in every comparison of
+  // packed values.
+  CTovObjPack() noexcept : buffer_(nullptr), capacity_(0), position_(0) {}
+  ~CTovObjPack() = default;
   CTovObjPack(const CTovObjPack&) = delete;
   CTovObjPack& operator=(const CTovObjPack&) = delete;
 
-  void setBuffer(void* address) noexcept;
-  void setBuffer(void* address, std::size_t capacity) noexcept;
+  void setBuffer(void* address) noexcept { setBuffer(address, static_cast<std::size_t>(-1)); }
+  void setBuffer(void* address, std::size_t capacity) noexcept {
+    buffer_ = static_cast<unsigned char*>(address);
+    capacity_ = address != nullptr ? capacity : 0;
+    position_ = 0;
+  }
 
   // Used by the value types. False when the buffer is missing or the bytes
   // would pass the capacity; then nothing is read or written.
   ETovBoolean putBytes(const void* source, std::size_t count);
   ETovBoolean getBytes(void* destination, std::size_t count);
+  // The next `count` bytes to read, in place, moving past them; null (and
+  // nothing moved) when the buffer is missing or they would pass the
+  // capacity. Inline: the packed integers of every sort are read through it.
+  const unsigned char* take(std::size_t count) noexcept {
+    if (buffer_ == nullptr || count > capacity_ - position_) return nullptr;
+    const unsigned char* at = buffer_ + position_;
+    position_ += count;
+    return at;
+  }
   // Bytes read or written since setBuffer.
   std::size_t position() const { return position_; }
 

@@ -54,15 +54,16 @@ TovULong CTovInteger::packValueTo(CTovObjPack& pack) const {
 
 ETovBoolean CTovInteger::unpackValueFrom(CTovObjPack& pack) {
   kysql::HostEnter(HostOp::kUnpackFrom);
-  unsigned char n;
-  if (pack.getBytes(&n, 1) != eTovTrue || n > kMaxBytes) return eTovFalse;
+  const unsigned char* lead = pack.take(1);
+  if (lead == nullptr || *lead > kMaxBytes) return eTovFalse;
+  const unsigned n = *lead;
   if (n == 0) {
     null_ = true;
     value_ = 0;
     return eTovTrue;
   }
-  unsigned char bytes[kMaxBytes];
-  if (pack.getBytes(bytes, n) != eTovTrue) return eTovFalse;
+  const unsigned char* bytes = pack.take(n);
+  if (bytes == nullptr) return eTovFalse;
   std::uint64_t bits = 0;
   for (unsigned k = n; k-- > 0;) bits = bits << 8 | bytes[k];
   const unsigned unused = 64 - 8 * n;  // sign-extend from the top byte read

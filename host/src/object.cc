@@ -44,22 +44,6 @@ ETovBoolean CTovObject::unpackValueFrom(CTovObjPack&) {
   return eTovFalse;
 }
 
-namespace {
-constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
-}
-
-CTovObjPack::CTovObjPack() noexcept : buffer_(nullptr), capacity_(0), position_(0) {}
-
-CTovObjPack::~CTovObjPack() = default;
-
-void CTovObjPack::setBuffer(void* address) noexcept { setBuffer(address, kUnlimited); }
-
-void CTovObjPack::setBuffer(void* address, std::size_t capacity) noexcept {
-  buffer_ = static_cast<unsigned char*>(address);
-  capacity_ = address != nullptr ? capacity : 0;
-  position_ = 0;
-}
-
 ETovBoolean CTovObjPack::putBytes(const void* source, std::size_t count) {
   if (buffer_ == nullptr || (source == nullptr && count != 0)) return eTovFalse;
   if (count > capacity_ - position_) return eTovFalse;
