@@ -24,7 +24,8 @@ struct CriteriaAccess {
   // The number of slots (also of a list without records).
   static unsigned Count(const CTovOrderCriterias& list) { return list.count_; }
   // Whether the list has its array; a list of 0 slots has one. A table
-  // installs only lists that hold their records.
+  // installs only lists that hold their records (or, having no slot, have
+  // none to lose).
   static bool HoldsRecords(const CTovOrderCriterias& list) { return list.criteria_ != nullptr; }
 };
 

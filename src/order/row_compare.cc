@@ -51,13 +51,6 @@ int CompareSlots(const ColumnDesc& column, const unsigned char* leftRow, const u
   }
 }
 
-// Unpacks the packed value of `column` in `row` into `into` through `pack`,
-// reading no further than its stored length.
-void UnpackThrough(CTovObjPack& pack, const ColumnDesc& column, const unsigned char* row, CTovData* into) {
-  pack.setBuffer(const_cast<unsigned char*>(PackedValueOf(column, row)), PackedLengthOf(column, row));
-  into->unpackValueFrom(pack);
-}
-
 }  // namespace
 
 int ComparePackedValues(const CTovData& left, const CTovData& right) {
@@ -75,11 +68,8 @@ int CompareStoredRows(const CTovTTab* descriptor, const void* left, const void* 
   const auto* leftRow = static_cast<const unsigned char*>(left);
   const auto* rightRow = static_cast<const unsigned char*>(right);
   if (desc->storageClass == kClassPacked) {
-    // One pack serves both values: a second would cost two more host calls
-    // in every comparison of a packed column.
-    CTovObjPack pack;
-    UnpackThrough(pack, *desc, leftRow, desc->prototype);
-    UnpackThrough(pack, *desc, rightRow, desc->prototype2);
+    UnpackStoredValue(*desc, leftRow, desc->prototype);
+    UnpackStoredValue(*desc, rightRow, desc->prototype2);
     return ComparePackedValues(*desc->prototype, *desc->prototype2);
   }
   if (desc->storageClass < kClassDouble || desc->storageClass > kClassPacked) return 0;
