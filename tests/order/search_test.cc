@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KySqlDataTesting.h"
@@ -579,11 +580,13 @@ CTovBitString* BitsOf(ValuePool& pool, std::size_t count, bool last) {
 
 // A long key's value, or a stored one: a text, or a bit string.
 struct LongValue {
+  LongValue(std::u16string t = u"") : text(std::move(t)) {}  // NOLINT: a text converts
+  LongValue(std::size_t count, bool last) : bits(count), lastBit(last) {}
   std::u16string text;
   std::size_t bits = 0;  // non-zero: `bits` bits, all ones but the last
   bool lastBit = true;
 };
-LongValue Bits(std::size_t count, bool last) { return {u"", count, last}; }
+LongValue Bits(std::size_t count, bool last) { return LongValue(count, last); }
 
 CTovData* MakeLongValue(ValuePool& pool, const LongValue& v, std::optional<TovULong> forced) {
   if (v.bits != 0) {
