@@ -141,6 +141,36 @@ std::uint64_t PlannedFixedSize(const CTovRow& columns, int n) {
   return total;
 }
 
+// The guarded part both builders share: takes the state's column entries,
+// fills entry k with describe(k, entry) (false: no memory), lays the slots
+// out, and reports `tooLarge` for a fixed part beyond 65,535 bytes. On every
+// failure the state is left empty.
+template <typename Describe>
+ETovBoolean FillColumns(TTabState* state, int tooLarge, Describe describe) {
+  GuardedOp<ETovBoolean> op(eTovFalse);
+  return op.Run(
+      [&] {
+        state->columns = NewColumnArray(state->colCount);
+        bool filled = state->colCount == 0 || state->columns != nullptr;
+        for (int k = 0; filled && k < state->colCount; ++k) filled = describe(k, state->columns[k]);
+        if (!filled) {
+          DiscardColumns(state);
+          return op.Fail(kNoMemory);
+        }
+        const std::uint32_t fixed = LayOutSlots(state->columns, state->colCount);
+        if (fixed > kMaxFixedSize) {  // checked before; the host answered otherwise now
+          DiscardColumns(state);
+          return op.Fail(tooLarge);
+        }
+        state->fixedSize = static_cast<std::uint16_t>(fixed);
+        return op.Leave(eTovTrue);
+      },
+      [&](int code) {
+        DiscardColumns(state);
+        return PassOn(code);
+      });
+}
+
 }  // namespace
 
 bool ValueOfClass(const CTovData& value, std::uint16_t storageClass) {
@@ -220,33 +250,9 @@ ETovBoolean TTabBuild(const CTovRow& columns, TTabState* state) {
     return eTovFalse;
   }
   state->colCount = static_cast<std::uint16_t>(n);
-
-  GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
-      [&] {
-        state->columns = NewColumnArray(state->colCount);
-        if (state->colCount != 0 && state->columns == nullptr) {
-          DiscardColumns(state);
-          return op.Fail(kNoMemory);
-        }
-        for (int k = 0; k < n; ++k) {
-          if (!DescribeColumn(&state->columns[k], *columns[k].getData())) {
-            DiscardColumns(state);
-            return op.Fail(kNoMemory);
-          }
-        }
-        std::uint32_t fixed = LayOutSlots(state->columns, state->colCount);
-        if (fixed > kMaxFixedSize) {  // the host answered differently this time
-          DiscardColumns(state);
-          return op.Fail(kColumnNotStorable);
-        }
-        state->fixedSize = static_cast<std::uint16_t>(fixed);
-        return op.Leave(eTovTrue);
-      },
-      [&](int code) {
-        DiscardColumns(state);
-        return PassOn(code);
-      });
+  return FillColumns(state, kColumnNotStorable, [&](int k, ColumnDesc& entry) {
+    return DescribeColumn(&entry, *columns[k].getData());
+  });
 }
 
 ETovBoolean TTabProject(TTabState* state, const TTabState* source, int count,
@@ -265,34 +271,18 @@ ETovBoolean TTabProject(TTabState* state, const TTabState* source, int count,
     return eTovFalse;
   }
   state->colCount = static_cast<std::uint16_t>(count);
-
-  GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
-      [&] {
-        state->columns = NewColumnArray(state->colCount);
-        if (state->columns == nullptr) {
-          DiscardColumns(state);
-          return op.Fail(kNoMemory);
-        }
-        for (int k = 0; k < count; ++k) {
-          const ColumnDesc& src = source->columns[sourceColumns[k]];
-          ColumnDesc& entry = state->columns[k];
-          // Packed columns are not projected: their entry keeps no class.
-          if (src.storageClass == kClassPacked || src.storageClass > kClassPacked) continue;
-          entry.storageClass = src.storageClass;
-          if (src.storageClass == kClassChar) {
-            entry.charSetName = src.charSetName;
-            entry.collation = src.collation;
-            entry.coercibility = src.coercibility;
-          }
-        }
-        state->fixedSize = static_cast<std::uint16_t>(LayOutSlots(state->columns, state->colCount));
-        return op.Leave(eTovTrue);
-      },
-      [&](int code) {
-        DiscardColumns(state);
-        return PassOn(code);
-      });
+  return FillColumns(state, kBadArgument, [&](int k, ColumnDesc& entry) {
+    const ColumnDesc& src = source->columns[sourceColumns[k]];
+    // Packed columns are not projected: their entry keeps no class.
+    if (src.storageClass == kClassPacked || src.storageClass > kClassPacked) return true;
+    entry.storageClass = src.storageClass;
+    if (src.storageClass == kClassChar) {
+      entry.charSetName = src.charSetName;
+      entry.collation = src.collation;
+      entry.coercibility = src.coercibility;
+    }
+    return true;
+  });
 }
 
 }  // namespace tmptbl
