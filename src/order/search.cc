@@ -273,12 +273,6 @@ class KeySearch {
   unsigned char bitsLocal_[kBitBufferBytes];
 };
 
-// Puts the cursor on row n.
-void MoveCursor(RowDirectory* dir, TovLong n) {
-  dir->cursor = n;
-  dir->current = RowDirAddress(dir, n);
-}
-
 // The first row that matches the key, by scanning from row 0; -1 for none
 // (or when the search fails).
 TovLong ScanForMatch(KeySearch& search, const RowDirectory* dir) {
@@ -357,7 +351,7 @@ ETovBoolean CTovTempTable::Search(const CTovIRow& key) {
           putCursorBack();
           return op.Leave(eTovFalse);
         }
-        MoveCursor(dir, first);
+        RowDirMoveCursor(dir, first);
         return op.Leave(eTovTrue);
       },
       [&](int code) {

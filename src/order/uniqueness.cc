@@ -37,8 +37,7 @@ bool RunsAreUnique(TempTableImpl* impl, TovLong lo, TovLong hi) {
     const TovLong e = NextMarked(dir, s, hi);
     RowEntryClearMark(RowDirRef(dir, e));
     if (e > s) {
-      dir->cursor = s;
-      dir->current = RowDirAddress(dir, s);
+      RowDirMoveCursor(dir, s);
       if (!HasNullColumn(impl->descriptor, dir->current)) return false;
     }
     s = e + 1;

@@ -80,6 +80,13 @@ inline unsigned char* RowDirAddress(const RowDirectory* dir, TovLong n) {
   return RowEntryAddress(RowDirRef(dir, n));
 }
 
+// Puts the cursor on row n: its number and its stored row.
+// REQUIRES: as RowDirRef.
+inline void RowDirMoveCursor(RowDirectory* dir, TovLong n) {
+  dir->cursor = n;
+  dir->current = RowDirAddress(dir, n);
+}
+
 // Exchanges the rows at positions i and j; the mark stays with the position,
 // not the row, so group and run ends do not travel with an exchange.
 // REQUIRES: both positions below rowCount. i == j changes nothing.

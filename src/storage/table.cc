@@ -85,12 +85,6 @@ bool HasReadableRows(const TempTableImpl* impl) {
          impl->directory->rowCount > 0;
 }
 
-// Puts the cursor on row n (REQUIRES 0 <= n < rowCount).
-void MoveCursor(RowDirectory* dir, TovLong n) {
-  dir->cursor = n;
-  dir->current = RowEntryAddress(RowDirRef(dir, n));
-}
-
 }  // namespace
 
 TempTableImpl* ImplNew() {
@@ -243,7 +237,7 @@ ETovBoolean CTovTempTable::CommitInsert() {
 
 ETovBoolean CTovTempTable::First() {
   if (!HasReadableRows(impl_)) return eTovFalse;
-  MoveCursor(impl_->directory, 0);
+  RowDirMoveCursor(impl_->directory, 0);
   return eTovTrue;
 }
 
@@ -253,7 +247,7 @@ ETovBoolean CTovTempTable::Next() {
   // Before any First the cursor is 0, so the first Next reaches row 1.
   const std::uint32_t n = static_cast<std::uint32_t>(dir->cursor) + 1;
   if (n >= static_cast<std::uint32_t>(dir->rowCount)) return eTovFalse;
-  MoveCursor(dir, static_cast<TovLong>(n));
+  RowDirMoveCursor(dir, static_cast<TovLong>(n));
   return eTovTrue;
 }
 
@@ -261,7 +255,7 @@ ETovBoolean CTovTempTable::Absolute(long long rowNumber) {
   if (!HasReadableRows(impl_)) return eTovFalse;
   RowDirectory* dir = impl_->directory;
   if (rowNumber < 0 || rowNumber >= dir->rowCount) return eTovFalse;
-  MoveCursor(dir, static_cast<TovLong>(rowNumber));
+  RowDirMoveCursor(dir, static_cast<TovLong>(rowNumber));
   return eTovTrue;
 }
 
