@@ -5,3 +5,4 @@
 #include "tmptbl/CTovOrder.h"
 #include "tmptbl/CTovOrderCriterias.h"
 #include "tmptbl/CTovTempTable.h"
+#include "tmptbl/error_codes.h"
