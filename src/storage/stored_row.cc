@@ -1,11 +1,89 @@
-// Readers of the stored row format shared by every part of the library that
-// looks at stored values: the null test, packed values, a row's length.
+// Readers and writers of the stored row format (drawn in stored_row.h), shared
+// by every part of the library that looks at stored values or makes them: the
+// table's insert and column access, the comparison, the key search and the
+// row copies of the relational operators.
 #include "storage/stored_row.h"
+
+#include "foundation/error_codes.h"
+#include "foundation/report.h"
 
 namespace tmptbl {
 namespace {
+
 constexpr std::uint64_t kAllOnes64 = ~std::uint64_t{0};
 constexpr std::uint64_t kQuietNaN = 0x7FF8000000000000ull;
+constexpr std::uint32_t kMaxBits = 65535;
+
+bool IsNullValue(const CTovData& v) { return v.isNull() == eTovTrue; }
+
+std::uint64_t BitBytes(std::uint64_t bits) { return (bits + 7) / 8; }
+
+// Bytes of a text's part from the text's Size: 2 for no text, rounded up
+// to even.
+std::uint64_t TextPartBytes(TovULong size) { return EvenBytes(size == 0 ? 2 : size); }
+
+// The 40971 of a refused value; -1 for StoredPartBytes.
+std::int64_t RefuseValue(int code) {
+  ReportCode(code);
+  return -1;
+}
+
+// A date's and a time's components, read from the host value before any
+// byte is written.
+struct DateWords {
+  std::uint32_t major;
+  std::uint16_t minor;
+};
+struct TimeParts {
+  double ofDay;
+  bool hasZone;
+  double zoneMagnitude;
+  std::uint32_t zoneSign;
+};
+
+DateWords ReadDateWords(const CTovDate& date) { return {date.getMajor(), date.getMinor()}; }
+
+TimeParts ReadTimeParts(const CTovTime& time) {
+  TimeParts parts{time.getTimeOfDay(), time.hasZone() == eTovTrue, 0, 0};
+  if (parts.hasZone) {
+    parts.zoneMagnitude = time.Zone().getMagnitude();
+    parts.zoneSign = time.Zone().getSign();
+  }
+  return parts;
+}
+
+// A date's words; the two unused bytes get 0, so that the null test reads
+// defined bytes.
+void StoreDateWords(unsigned char* slot, DateWords date) {
+  Store32(slot + kDateMajor, date.major);
+  Store16(slot + kDateMinor, date.minor);
+  Store16(slot + kDateUnused, 0);
+}
+
+// A time of day and its zone, or the zone's marker when it has none (the
+// sign word is then not written).
+void StoreTimeParts(unsigned char* timeOfDay, unsigned char* zone, unsigned char* sign, const TimeParts& time) {
+  StoreDouble(timeOfDay, time.ofDay);
+  if (time.hasZone) {
+    StoreDouble(zone, time.zoneMagnitude);
+    Store32(sign, time.zoneSign);
+  } else {
+    StoreNull8(zone);
+  }
+}
+
+// Reads a time of day and its zone into `time`; false when the host refuses
+// the components.
+bool ReadTime(const unsigned char* timeOfDay, const unsigned char* zone, const unsigned char* sign,
+              CTovTime* time) {
+  if (time->setTimeOfDay(LoadDouble(timeOfDay)) != eTovTrue) return false;
+  if (IsNull8(zone)) {
+    time->setZoneNull();
+    return true;
+  }
+  return time->setZone(LoadDouble(zone), Load32(sign)) == eTovTrue;
+}
+
 }  // namespace
 
 void StoreDouble(unsigned char* p, double v) {
@@ -13,12 +91,6 @@ void StoreDouble(unsigned char* p, double v) {
   std::memcpy(&bits, &v, sizeof bits);
   if (bits == kAllOnes64) bits = kQuietNaN;
   std::memcpy(p, &bits, sizeof bits);
-}
-
-ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row, CTovData* into) {
-  CTovObjPack pack;
-  pack.setBuffer(const_cast<unsigned char*>(PackedValueOf(column, row)), PackedLengthOf(column, row));
-  return into->unpackValueFrom(pack);
 }
 
 bool SlotIsNull(std::uint16_t storageClass, const unsigned char* slot) {
@@ -48,6 +120,17 @@ void StoreNullMarker(std::uint16_t storageClass, unsigned char* slot) {
   }
 }
 
+// --- Readers ---------------------------------------------------------------
+
+ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row, CTovData* into) {
+  CTovObjPack pack;
+  pack.setBuffer(const_cast<unsigned char*>(PackedValueOf(column, row)), PackedLengthOf(column, row));
+  if (into->unpackValueFrom(pack) == eTovTrue) return eTovTrue;
+  ReportCode(kBadArgument);
+  into->setNull();
+  return eTovFalse;
+}
+
 ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row) {
   if (HasNullMarker(column.storageClass)) {
     return SlotIsNull(column.storageClass, row + column.offset) ? eTovTrue : eTovFalse;
@@ -57,8 +140,37 @@ ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row
   return column.prototype->isNull() == eTovTrue ? eTovTrue : eTovFalse;
 }
 
+ETovBoolean ReadFixedSlot(std::uint16_t storageClass, const unsigned char* slot, CTovData* out) {
+  switch (storageClass) {
+    case kClassDouble:
+      return out->setDouble(LoadDouble(slot));
+    case kClassYearMonth:
+      return static_cast<CTovYM*>(out)->setValue(Load32(slot + kYmMagnitude), Load32(slot + kYmSign));
+    case kClassDayTime:
+      return static_cast<CTovDT*>(out)->setValue(LoadDouble(slot + kDtMagnitude), Load32(slot + kDtSign));
+    case kClassDate:
+      return static_cast<CTovDate*>(out)->setWords(Load32(slot + kDateMajor), Load16(slot + kDateMinor));
+    case kClassTime:
+      return ReadTime(slot + kTimeOfDay, slot + kTimeZone, slot + kTimeZoneSign, static_cast<CTovTime*>(out))
+                 ? eTovTrue
+                 : eTovFalse;
+    case kClassTimestamp: {
+      CTovDate date;
+      CTovTime time;
+      if (date.setWords(Load32(slot + kTsMajor), Load16(slot + kTsMinor)) != eTovTrue) return eTovFalse;
+      if (!ReadTime(slot + kTsTimeOfDay, slot + kTsZone, slot + kTsZoneSign, &time)) return eTovFalse;
+      return static_cast<CTovTimestamp*>(out)->setValue(date, time);
+    }
+    default:
+      return eTovFalse;
+  }
+}
+
 std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* row, int columns) {
-  std::uint64_t length = descriptor.fixedSize;
+  std::uint64_t end = descriptor.fixedSize;
+  auto reach = [&end](std::uint64_t partEnd) {
+    if (partEnd > end) end = partEnd;
+  };
   const int n = columns < descriptor.colCount ? columns : descriptor.colCount;
   for (int k = 0; k < n; ++k) {
     const ColumnDesc& column = descriptor.columns[k];
@@ -67,20 +179,180 @@ std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* 
       case kClassChar:
         if (Load16(slot) != kNullWord16) {
           const auto* text = reinterpret_cast<const TovUcChar*>(row + Load16(slot));
-          length += 2 + TovUcStrsize(text);
+          reach(std::uint64_t{Load16(slot)} + 2 + TovUcStrsize(text));
         }
         break;
       case kClassBits:
-        if (!IsNull4(slot)) length += EvenBytes(Load16(slot + kBitsByteLength));
+        if (!IsNull4(slot)) reach(std::uint64_t{Load16(slot + kBitsOffset)} + EvenBytes(Load16(slot + kBitsByteLength)));
         break;
       case kClassPacked:
-        length += EvenBytes(Load16(slot + kPackedLength));
+        reach(std::uint64_t{Load16(slot + kPackedOffset)} + EvenBytes(Load16(slot + kPackedLength)));
         break;
       default:
         break;
     }
   }
-  return static_cast<std::uint32_t>(length);
+  return static_cast<std::uint32_t>(end);
+}
+
+// --- Writers ---------------------------------------------------------------
+
+bool TakePackedValue(CTovData* prototype, const CTovData& v) {
+  if (prototype->assign(&v) == eTovTrue) return true;
+  if (!IsNullValue(v)) return false;
+  prototype->setNull();
+  return true;
+}
+
+std::int64_t StoredPartBytes(const ColumnDesc& column, const CTovData* v) {
+  if (v == nullptr) return RefuseValue(kBadArgument);
+  if (column.storageClass < kClassDouble || column.storageClass > kClassPacked) {
+    return RefuseValue(kColumnNotStorable);
+  }
+  if (column.storageClass == kClassPacked) {
+    // Any value the prototype can take, or a null one of any type.
+    if (!TakePackedValue(column.prototype, *v)) return RefuseValue(kBadArgument);
+    return static_cast<std::int64_t>(EvenBytes(column.prototype->packValueSize()));
+  }
+  const bool null = IsNullValue(*v);
+  if (!null && !ValueOfClass(*v, column.storageClass)) return RefuseValue(kBadArgument);
+  if (null) return 0;
+  switch (column.storageClass) {
+    case kClassDouble: {
+      double d;
+      return v->getDouble(&d) == eTovTrue ? 0 : RefuseValue(kBadArgument);
+    }
+    case kClassChar:
+      return static_cast<std::int64_t>(TextPartBytes(static_cast<const CTovChar&>(*v).Text().Size()));
+    case kClassBits: {
+      const TovULong bits = v->bitLength();
+      if (bits > kMaxBits) return RefuseValue(kBadArgument);
+      return static_cast<std::int64_t>(EvenBytes(BitBytes(bits)));
+    }
+    default:
+      return 0;
+  }
+}
+
+void WriteFixedSlot(std::uint16_t storageClass, unsigned char* slot, const CTovData& v) {
+  switch (storageClass) {
+    case kClassDouble: {
+      double d = 0;
+      v.getDouble(&d);
+      StoreDouble(slot, d);
+      break;
+    }
+    case kClassYearMonth: {
+      const auto& ym = static_cast<const CTovYM&>(v);
+      const std::uint32_t magnitude = ym.getMagnitude();
+      const std::uint32_t sign = ym.getSign();
+      Store32(slot + kYmMagnitude, magnitude);
+      Store32(slot + kYmSign, sign);
+      break;
+    }
+    case kClassDayTime: {
+      const auto& dt = static_cast<const CTovDT&>(v);
+      const double magnitude = dt.getMagnitude();
+      const std::uint32_t sign = dt.getSign();
+      StoreDouble(slot + kDtMagnitude, magnitude);
+      Store32(slot + kDtSign, sign);
+      break;
+    }
+    case kClassDate:
+      StoreDateWords(slot, ReadDateWords(static_cast<const CTovDate&>(v)));
+      break;
+    case kClassTime: {
+      const TimeParts time = ReadTimeParts(static_cast<const CTovTime&>(v));
+      StoreTimeParts(slot + kTimeOfDay, slot + kTimeZone, slot + kTimeZoneSign, time);
+      break;
+    }
+    case kClassTimestamp: {
+      const auto& ts = static_cast<const CTovTimestamp&>(v);
+      const DateWords date = ReadDateWords(ts.DatePart());
+      const TimeParts time = ReadTimeParts(ts.TimePart());
+      StoreDateWords(slot, date);
+      StoreTimeParts(slot + kTsTimeOfDay, slot + kTsZone, slot + kTsZoneSign, time);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool WriteTextPart(const ColumnDesc& column, const CTovChar& text, unsigned char* row, std::uint64_t* part,
+                   std::uint64_t size) {
+  const TovULong textSize = text.Text().Size();
+  const std::uint64_t n = TextPartBytes(textSize);
+  if (*part > size || n > size - *part) return false;
+  auto* at = reinterpret_cast<TovUcChar*>(row + *part);
+  if (textSize == 0) {
+    at[0] = 0;  // no text: the empty text
+  } else if (text.Text().getToUcChar(at, static_cast<TovULong>(n)) != eTovTrue) {
+    return false;
+  }
+  Store16(row + column.offset, static_cast<std::uint16_t>(*part));
+  *part += n;
+  return true;
+}
+
+bool WriteBitsPart(const ColumnDesc& column, const CTovData& bits, unsigned char* row, std::uint64_t* part,
+                   std::uint64_t size) {
+  const TovULong capacity = bits.bitLength();
+  TovULong count = 0;
+  if (*part > size || EvenBytes(BitBytes(capacity)) > size - *part) return false;
+  if (bits.getBits(row + *part, capacity, &count) != eTovTrue || count > capacity) return false;
+  const std::uint64_t bytes = BitBytes(count);
+  unsigned char* slot = row + column.offset;
+  Store16(slot + kBitsOffset, static_cast<std::uint16_t>(*part));
+  Store16(slot + kBitsByteLength, static_cast<std::uint16_t>(bytes));
+  Store16(slot + kBitsBitLength, static_cast<std::uint16_t>(count));
+  *part += EvenBytes(bytes);
+  return true;
+}
+
+bool WritePackedPart(const ColumnDesc& column, const CTovData& v, unsigned char* row, std::uint64_t* part,
+                     std::uint64_t size) {
+  if (*part > size) return false;
+  const std::uint64_t room = size - *part;
+  CTovObjPack pack;
+  pack.setBuffer(row + *part, static_cast<std::size_t>(room));
+  if (!TakePackedValue(column.prototype, v)) return false;
+  const TovULong n = column.prototype->packValueTo(pack);
+  if (n == 0 || n > room) return false;
+  unsigned char* slot = row + column.offset;
+  Store16(slot + kPackedOffset, static_cast<std::uint16_t>(*part));
+  Store16(slot + kPackedLength, static_cast<std::uint16_t>(n));
+  *part += EvenBytes(n);
+  return true;
+}
+
+bool WriteStoredValue(const ColumnDesc& column, const CTovData& v, unsigned char* row, std::uint64_t* part,
+                      std::uint64_t size) {
+  // A packed value carries its null state itself.
+  if (HasNullMarker(column.storageClass) && IsNullValue(v)) {
+    StoreNullMarker(column.storageClass, row + column.offset);  // and no variable part
+    return true;
+  }
+  switch (column.storageClass) {
+    case kClassDouble:
+    case kClassYearMonth:
+    case kClassDayTime:
+    case kClassDate:
+    case kClassTime:
+    case kClassTimestamp:
+      WriteFixedSlot(column.storageClass, row + column.offset, v);
+      return true;
+    case kClassChar:
+      return WriteTextPart(column, static_cast<const CTovChar&>(v), row, part, size);
+    case kClassBits:
+      return WriteBitsPart(column, v, row, part, size);
+    case kClassPacked:
+      return WritePackedPart(column, v, row, part, size);
+    default:
+      // A class the descriptor never gives: reported, the slot left.
+      ReportCode(kColumnNotStorable);
+      return true;
+  }
 }
 
 }  // namespace tmptbl

@@ -99,8 +99,15 @@ inline std::uint16_t PackedLengthOf(const ColumnDesc& column, const unsigned cha
   return Load16(row + column.offset + kPackedLength);
 }
 
+// Rounds a part's length up to even.
+inline std::uint64_t EvenBytes(std::uint64_t n) { return n + (n & 1); }
+
+// --- Readers ---------------------------------------------------------------
+
 // Unpacks a class-9 column of `row` into `into` (the column's prototype
-// normally), reading no further than the value's stored length.
+// normally), reading no further than the value's stored length. Bytes the
+// host refuses to unpack never pass for the value `into` held before: 40971
+// is reported (thrown when the account asks for it) and `into` is made null.
 ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row, CTovData* into);
 
 // The null test of a column of a stored row, by its class: eTovTrue,
@@ -108,12 +115,53 @@ ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row
 // the column's prototype and asks isNull (host codes pass through).
 ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row);
 
-// The number of bytes a stored row occupies, read from its own slots: the
-// fixed part, then each non-null text (2 + its size), bit string and packed
-// value, each padded to even. `columns` limits the columns read.
+// Reads the slot of a fixed-part class (1 to 6), not null, into `out`, which
+// is of the column's type (class 1: any numeric value).
+ETovBoolean ReadFixedSlot(std::uint16_t storageClass, const unsigned char* slot, CTovData* out);
+
+// The number of bytes a stored row occupies, read from its own slots: the end
+// of its furthest live part, that is the fixed part or, beyond it, the end of
+// a non-null text (2 + its size), bit string or packed value, each padded to
+// even. A part that updateColumn made null keeps its place but no longer
+// counts, while a later part still does. `columns` limits the columns read.
 std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* row, int columns);
 
-// Rounds a part's length up to even.
-inline std::uint64_t EvenBytes(std::uint64_t n) { return n + (n & 1); }
+// --- Writers ---------------------------------------------------------------
+// Each writer reads every part of the value it needs before it writes a
+// byte, so a host call that throws leaves the destination as it was.
+
+// The bytes a value of `column` adds to a stored row beyond its slot (0 for
+// null and for classes 1 to 6), or -1 when the value is refused, its code
+// reported: 40971 for a missing value, one not of the column's type, one the
+// column cannot take or a bit string over 65,535 bits; 2560 for a column that
+// cannot be stored. Class 9 leaves the value in the column's prototype.
+std::int64_t StoredPartBytes(const ColumnDesc& column, const CTovData* v);
+
+// Writes `v` as column `column` of the row at `row`: its slot and, for a
+// non-null text or bit string and for every packed value, its variable part at
+// row + *part, never past row + size; *part moves past the part. False when
+// the value cannot be written within `size` or the host refuses its text,
+// bits or packed form. A class outside 1 to 9 reports 2560 and, without an
+// exception, leaves the slot and gives true.
+bool WriteStoredValue(const ColumnDesc& column, const CTovData& v, unsigned char* row, std::uint64_t* part,
+                      std::uint64_t size);
+
+// Writes the slot of a fixed-part class (1 to 6) from a non-null value of the
+// column's type; classes 2 to 6 read all of the value's components first.
+void WriteFixedSlot(std::uint16_t storageClass, unsigned char* slot, const CTovData& v);
+
+// The variable-part writers behind WriteStoredValue, for a non-null value
+// (a packed value may be null): each writes the part at row + *part, its
+// offset and lengths into the column's slot, and advances *part.
+bool WriteTextPart(const ColumnDesc& column, const CTovChar& text, unsigned char* row, std::uint64_t* part,
+                   std::uint64_t size);
+bool WriteBitsPart(const ColumnDesc& column, const CTovData& bits, unsigned char* row, std::uint64_t* part,
+                   std::uint64_t size);
+bool WritePackedPart(const ColumnDesc& column, const CTovData& v, unsigned char* row, std::uint64_t* part,
+                     std::uint64_t size);
+
+// Gives a packed column's prototype the value `v`; a value the prototype
+// cannot take is stored as null only when it is null itself. False otherwise.
+bool TakePackedValue(CTovData* prototype, const CTovData& v);
 
 }  // namespace tmptbl
