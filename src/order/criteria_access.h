@@ -23,6 +23,9 @@ struct CriteriaAccess {
   static const Record* Records(const CTovOrderCriterias& list) { return list.criteria_; }
   // The number of slots (also of a list without records).
   static unsigned Count(const CTovOrderCriterias& list) { return list.count_; }
+  // Whether a criterion sorts its column descending: only the direction
+  // -1 (all bits set) does; every other word ascends.
+  static bool Descending(const Record& record) { return record.direction == 0xFFFFFFFFu; }
   // Whether the list has its array; a list of 0 slots has one. A table
   // installs only lists that hold their records (or, having no slot, have
   // none to lose).

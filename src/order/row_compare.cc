@@ -1,9 +1,12 @@
 // CompareStoredRows: the null tests and the rule of each storage class over
-// the stored bytes (the layout is drawn in storage/stored_row.h).
+// the stored bytes (the layout is drawn in storage/stored_row.h); and the
+// comparison of two rows under a criteria list, built on it.
 #include "order/row_compare.h"
 
+#include "foundation/error_codes.h"
+#include "foundation/report.h"
+#include "order/criteria_access.h"
 #include "storage/stored_row.h"
-#include "tmptbl/CTovOrderCriterias.h"
 
 namespace tmptbl {
 namespace {
@@ -77,6 +80,27 @@ int CompareStoredRows(const CTovTTab* descriptor, const void* left, const void* 
   const bool rightNull = StoredValueIsNull(*desc, rightRow) == eTovTrue;
   if (leftNull || rightNull) return leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
   return CompareSlots(*desc, leftRow, rightRow, collation);
+}
+
+int CompareRowsUnder(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, const unsigned char* left,
+                     const unsigned char* right, KeyDirection direction) {
+  const auto* records = CriteriaAccess::Records(criteria);
+  const unsigned count = CriteriaAccess::Count(criteria);
+  if (records == nullptr) {
+    // Never installed by this library; each unreadable criterion reported.
+    for (unsigned k = 0; k < count; ++k) ReportCode(kNoMemory);
+    return 0;
+  }
+  const auto columns = static_cast<unsigned>(TTabColNum(descriptor));
+  for (unsigned k = 0; k < count; ++k) {
+    if (records[k].column >= columns) return 0;
+    const int r = CompareStoredRows(descriptor, left, right, records[k].column, records[k].collation);
+    if (r != 0) {
+      if (direction == KeyDirection::kIgnored || !CriteriaAccess::Descending(records[k])) return r;
+      return r > 0 ? -1 : 1;  // the sign, never the value: no overflow
+    }
+  }
+  return 0;
 }
 
 }  // namespace tmptbl

@@ -14,6 +14,7 @@
 
 #include "KySqlData.h"
 #include "storage/descriptor.h"
+#include "tmptbl/CTovOrderCriterias.h"
 
 namespace tmptbl {
 
@@ -63,5 +64,19 @@ int ComparePackedValues(const CTovData& left, const CTovData& right);
 // the column's two prototypes.
 int CompareStoredRows(const CTovTTab* descriptor, const void* left, const void* right,
                       unsigned int column, TovULong collation);
+
+// Whether a criterion's direction counts in a comparison under a list: the
+// table's sort honours it; the relational operators, which only ask whether
+// two rows are equal and which of two ascending runs comes first, do not.
+enum class KeyDirection { kHonoured, kIgnored };
+
+// The stored rows `left` and `right`, both laid out by `descriptor`,
+// compared under `criteria`: the first criterion that differs decides (its
+// sign reversed for a descending key when directions count); a criterion
+// naming a column the descriptor does not have ends the comparison as equal.
+// A list without its records compares nothing and reports 40968 for each of
+// its criteria (thrown when the account asks for it). Only the sign counts.
+int CompareRowsUnder(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, const unsigned char* left,
+                     const unsigned char* right, KeyDirection direction);
 
 }  // namespace tmptbl

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "foundation/report.h"
-#include "order/criteria_access.h"
 #include "order/criteria_copy.h"
 #include "order/row_compare.h"
 #include "order/table_sort.h"
@@ -23,41 +22,17 @@
 namespace tmptbl {
 namespace {
 
-// A criterion's direction word for a descending key (-1, all bits set).
-constexpr std::uint32_t kDescendingWord = 0xFFFFFFFFu;
-
 bool ValidPosition(const RowDirectory* dir, TovLong p) { return p >= 0 && p < dir->rowCount; }
 
-// The rows at positions i and j compared under the table's criteria: the
-// first criterion that differs decides, its sign reversed for a descending
-// key; a criterion naming a column beyond the table ends the comparison as
-// equal. 0 without implementation, directory or criteria, or for a position
-// outside the table.
+// The rows at positions i and j compared under the table's criteria. 0
+// without implementation, directory or criteria, or for a position outside
+// the table.
 int CompareRowsAt(const TempTableImpl* impl, TovLong i, TovLong j) {
   if (impl == nullptr || impl->directory == nullptr || impl->criteria == nullptr) return 0;
   const RowDirectory* dir = impl->directory;
   if (!ValidPosition(dir, i) || !ValidPosition(dir, j)) return 0;
-  const CTovOrderCriterias& criteria = *impl->criteria;
-  const auto* records = CriteriaAccess::Records(criteria);
-  const unsigned count = CriteriaAccess::Count(criteria);
-  if (records == nullptr) {
-    // Never installed by this library; a list without records compares
-    // nothing, each unreadable criterion reported.
-    for (unsigned k = 0; k < count; ++k) ReportCode(kNoMemory);
-    return 0;
-  }
-  const unsigned char* left = RowDirAddress(dir, i);
-  const unsigned char* right = RowDirAddress(dir, j);
-  const auto columns = static_cast<unsigned>(TTabColNum(impl->descriptor));
-  for (unsigned k = 0; k < count; ++k) {
-    if (records[k].column >= columns) return 0;
-    int r = CompareStoredRows(impl->descriptor, left, right, records[k].column, records[k].collation);
-    if (r != 0) {
-      if (records[k].direction != kDescendingWord) return r;
-      return r > 0 ? -1 : 1;  // the sign, never the value: no overflow
-    }
-  }
-  return 0;
+  return CompareRowsUnder(impl->descriptor, *impl->criteria, RowDirAddress(dir, i), RowDirAddress(dir, j),
+                          KeyDirection::kHonoured);
 }
 
 // Swaps the rows at i and j, each position keeping its mark. A row number
