@@ -62,6 +62,9 @@ class GuardedOp {
     ReportCode(code);
     return {failure_, false};
   }
+  // A failure that a step it called has reported already: the failure
+  // result, without leaving the account and without asking it again.
+  GuardedExit<R> Reported() const { return {failure_, false}; }
   // The few quiet failures that still leave the account: the code is
   // reported, and when it is not thrown the account is left.
   GuardedExit<R> FailAndLeave(int code) const {

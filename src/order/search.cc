@@ -1,17 +1,22 @@
 // Key search: the first row of a sorted table whose key columns equal a key
 // row, found by bisection and a walk back over earlier equal rows.
 //
-// A key value is compared with the stored value of its criterion's column by
-// the rules of the stored row comparison; a null key value equals a stored
-// null (unlike SQL's =, so that a key can name the null group) and sorts
-// after nothing else. Text keys compare under the collation that the SQL
-// rules derive from the column's and the key's coercibility; when that is not
-// the collation the column is ordered by, the rows are not in the bisection's
-// order and the first match is found by a forward scan from row 0.
+// The key is written once, before the search, as stored rows laid out by the
+// table's descriptor: one key row per criterion, holding that criterion's key
+// value in its column's slot (and part), written by the stored-row writers
+// that Insert uses. A key value is then compared with a stored value by the
+// stored row comparison itself, so the order of every kind of value lives in
+// one place. A null key value equals a stored null (unlike SQL's =, so that a
+// key can name the null group) and sorts after nothing else.
 //
-// A key's text or bits are taken once per criterion into a buffer on the
-// stack, or into a block from the host when they are longer (the common case
-// takes no memory); the block goes back on every way out.
+// Text keys compare under the collation that the SQL rules derive from the
+// column's and the key's coercibility; when that is not the collation the
+// column is ordered by, the rows are not in the bisection's order and the
+// first match is found by a forward scan from row 0.
+//
+// The key rows lie in a buffer on the stack, or in one block from the host
+// when they are longer (the common case takes no memory); the block goes back
+// on every way out.
 #include <cstdint>
 #include <cstring>
 
@@ -29,8 +34,8 @@ namespace tmptbl {
 namespace {
 
 constexpr TovULong kColumnCollation = CTovOrderCriterias::kColumnCollation;
-constexpr std::size_t kTextBufferUnits = 256;   // 255 characters and the zero
-constexpr std::size_t kBitBufferBytes = 8192;   // the longest stored bit string
+// Room for the key rows of an ordinary key without a block from the host.
+constexpr std::size_t kLocalKeyBytes = 2048;
 
 // The collation a text comparison uses, by the SQL rules for the collating
 // sequence of a comparison. False when the two cannot be brought to one.
@@ -58,246 +63,165 @@ bool DeriveCollation(ETovCAttr columnAttr, TovULong columnId, ETovCAttr keyAttr,
   }
 }
 
-// A key's text or bits, held for one criterion at a time.
-class KeyBuffer {
- public:
-  KeyBuffer() = default;
-  KeyBuffer(const KeyBuffer&) = delete;
-  KeyBuffer& operator=(const KeyBuffer&) = delete;
-  ~KeyBuffer() { Release(); }
-
-  bool Holds(unsigned criterion) const { return criterion_ == criterion; }
-  // Room for `bytes` bytes for `criterion`: the stack buffer or a block.
-  // Null when no block is given.
-  unsigned char* Reserve(unsigned criterion, std::uint64_t bytes, unsigned char* local,
-                         std::size_t localBytes) {
-    Release();
-    unsigned char* room = local;
-    if (bytes > localBytes) {
-      block_ = bytes <= SIZE_MAX ? static_cast<unsigned char*>(TovMemoryMalloc(static_cast<std::size_t>(bytes)))
-                                 : nullptr;
-      room = block_;
-    }
-    if (room != nullptr) criterion_ = criterion;
-    data_ = room;
-    return room;
-  }
-  const unsigned char* data() const { return data_; }
-  void Release() {
-    TovMemoryFree(block_);
-    block_ = nullptr;
-    data_ = nullptr;
-    criterion_ = kNone;
-  }
-
-  TovULong collation = 0;  // text: the collation the key compares under
-  std::uint64_t bits = 0;  // bits: the key's bit count
-
- private:
-  static constexpr unsigned kNone = 0xFFFFFFFFu;
-  unsigned char* block_ = nullptr;  // owned
-  unsigned char* data_ = nullptr;
-  unsigned criterion_ = kNone;
+// Where criterion k's key row lies in the key buffer, and the collation its
+// text compares under.
+struct KeyCriterion {
+  std::uint64_t offset;
+  TovULong collation;
 };
 
-// One search: the table, the key and the key's buffers.
-class KeySearch {
+// The key written as one stored row per criterion (up to the first criterion
+// that names no column of the table: the comparison stops there).
+class KeyRows {
  public:
-  KeySearch(TempTableImpl* impl, const CTovIRow& key) : impl_(impl), key_(key) {}
+  KeyRows() = default;
+  KeyRows(const KeyRows&) = delete;
+  KeyRows& operator=(const KeyRows&) = delete;
+  ~KeyRows() { TovMemoryFree(block_); }
 
-  // Whether the last comparisons found the rows out of the bisection's order
-  // (a text key compared under another collation than its column's).
-  bool outOfOrder() const { return outOfOrder_; }
-  // The code that ends the search (0 while it goes on): 40971 for a key value
-  // not of its column's type or whose text or bits cannot be taken, 40968
-  // when a buffer cannot be had. The search reports it once, on its way out.
-  int failure() const { return failure_; }
-
-  // The row at position p against the key: negative when the row sorts
-  // first. A collation conflict is reported here (14248; without an
-  // exception the key compares under collation 0).
-  int CompareRow(TovLong p) {
-    const unsigned char* row = RowDirAddress(impl_->directory, p);
-    const auto* records = CriteriaAccess::Records(*impl_->criteria);
-    const unsigned count = CriteriaAccess::Count(*impl_->criteria);
-    const auto columns = static_cast<unsigned>(TTabColNum(impl_->descriptor));
-    for (unsigned k = 0; k < count; ++k) {
-      if (records == nullptr) {
-        ReportCode(kNoMemory);  // unreadable criterion: counts as equal
-        continue;
-      }
-      if (records[k].column >= columns) return 0;
-      const ColumnDesc& column = *TTabColumn(impl_->descriptor, static_cast<int>(records[k].column));
-      int c = CompareValue(k, records[k].collation, column, row, *key_[static_cast<int>(k)]);
-      if (failure_ != 0) return 0;
-      if (c != 0) {
-        const int sign = c > 0 ? 1 : -1;  // a text comparison may give any int
-        return records[k].direction == 0xFFFFFFFFu ? -sign : sign;
-      }
+  // Writes every key value. 0 when done; otherwise the code that ends the
+  // search: -1 when a value was refused with its code already reported
+  // (40971, or 2560), 40971 when the host refused its text, bits or packed
+  // form, 40968 when the buffer cannot be had. A text key whose collation
+  // conflicts with its column's reports 14248 and, without an exception,
+  // compares under collation 0.
+  int Write(const TempTableImpl* impl, const CTovIRow& key) {
+    const TTabState& state = *impl->descriptor->state();
+    const auto* records = CriteriaAccess::Records(*impl->criteria);
+    const unsigned count = CriteriaAccess::Count(*impl->criteria);
+    used_ = 0;
+    while (records != nullptr && used_ < count && records[used_].column < state.colCount) ++used_;
+    // Sizes first: every value is checked before anything is taken.
+    const std::uint64_t table = EvenBytes(std::uint64_t{used_} * sizeof(KeyCriterion));
+    std::uint64_t total = table;
+    for (unsigned k = 0; k < used_; ++k) {
+      const std::int64_t part = StoredPartBytes(state.columns[records[k].column], key[static_cast<int>(k)]);
+      if (part < 0) return -1;
+      total += EvenBytes(state.fixedSize + static_cast<std::uint64_t>(part));
+    }
+    if (!Reserve(total)) return kNoMemory;
+    // Each key row is as long as its sizing said: the fixed part, then the
+    // one variable part (if any) that the writer places at its end.
+    std::uint64_t at = table;
+    for (unsigned k = 0; k < used_; ++k) {
+      const ColumnDesc& column = state.columns[records[k].column];
+      const CTovData& value = *key[static_cast<int>(k)];
+      std::uint64_t part = state.fixedSize;
+      if (!WriteStoredValue(column, value, data_ + at, &part, total - at)) return kBadArgument;
+      criteria()[k] = {at, TextCollation(records[k], column, value)};
+      at += EvenBytes(part);
     }
     return 0;
   }
+
+  // Criteria the key rows cover: comparisons stop after them.
+  unsigned used() const { return used_; }
+  const unsigned char* Row(unsigned k) const { return data_ + criteria()[k].offset; }
+  TovULong Collation(unsigned k) const { return criteria()[k].collation; }
+  // Whether a text key compares under another collation than the one its
+  // column is ordered by.
+  bool outOfOrder() const { return outOfOrder_; }
 
  private:
-  // The stored value of `column` in `row` against key value `key`.
-  int CompareValue(unsigned k, TovULong collation, const ColumnDesc& column, const unsigned char* row,
-                   const CTovData& key) {
-    if (column.storageClass == kClassPacked) {
-      UnpackStoredValue(column, row, column.prototype);
-      return ComparePackedValues(*column.prototype, key);
+  KeyCriterion* criteria() const { return reinterpret_cast<KeyCriterion*>(data_); }
+
+  bool Reserve(std::uint64_t bytes) {
+    if (bytes <= sizeof local_) {
+      data_ = local_;
+      return true;
     }
-    const ETovBoolean storedNull = StoredValueIsNull(column, row);
-    if (storedNull == eTovUnknown) return 0;
-    const bool keyNull = key.isNull() == eTovTrue;
-    // Checked against a stored null too, so that a key of another type is
-    // refused whichever rows the bisection meets.
-    double number = 0;
-    if (!keyNull && !KeyFitsColumn(key, column.storageClass, &number)) return Fail(kBadArgument);
-    if (storedNull == eTovTrue) return keyNull ? 0 : -1;
-    if (keyNull) return 1;
-    const unsigned char* slot = row + column.offset;
-    switch (column.storageClass) {
-      case kClassDouble:
-        return CompareDoubles(LoadDouble(slot), number);
-      case kClassYearMonth: {
-        const auto& ym = static_cast<const CTovYM&>(key);
-        const std::uint32_t m = Load32(slot + kYmMagnitude);
-        return SignedMagnitudeOrder(Load32(slot + kYmSign) == 1 && m != 0,
-                                    ym.getSign() == 1 && ym.getMagnitude() != 0,
-                                    CompareUnsigned(m, ym.getMagnitude()));
+    block_ = bytes <= SIZE_MAX ? static_cast<unsigned char*>(TovMemoryMalloc(static_cast<std::size_t>(bytes)))
+                               : nullptr;
+    data_ = block_;
+    return data_ != nullptr;
+  }
+
+  // The collation a criterion's comparison uses: its own, or for a text key
+  // under the column's, the one the coercibility rules derive.
+  TovULong TextCollation(const CriteriaAccess::Record& record, const ColumnDesc& column, const CTovData& value) {
+    if (record.collation != kColumnCollation) return record.collation;
+    if (column.storageClass != kClassChar || value.isNull() == eTovTrue) return kColumnCollation;
+    const auto& text = static_cast<const CTovChar&>(value);
+    TovULong collation = 0;
+    if (!DeriveCollation(column.coercibility, column.collation, text.Coercibility(), text.CollIdent(),
+                         &collation)) {
+      ReportCode(kCollationConflict);
+      collation = 0;
+    }
+    if (collation != column.collation) outOfOrder_ = true;
+    return collation;
+  }
+
+  alignas(KeyCriterion) unsigned char local_[kLocalKeyBytes];
+  unsigned char* block_ = nullptr;  // owned
+  unsigned char* data_ = nullptr;
+  unsigned used_ = 0;
+  bool outOfOrder_ = false;
+};
+
+// One search: the table and its key rows.
+class KeySearch {
+ public:
+  KeySearch(TempTableImpl* impl, const KeyRows& key) : impl_(impl), key_(key) {}
+
+  // The row at position p against the key: negative when the row sorts
+  // first, under each criterion's direction.
+  int CompareRow(TovLong p) const {
+    const unsigned char* row = RowDirAddress(impl_->directory, p);
+    const auto* records = CriteriaAccess::Records(*impl_->criteria);
+    if (records == nullptr) {
+      // Never installed by this library: each unreadable criterion reported,
+      // counted as equal.
+      for (unsigned k = 0; k < CriteriaAccess::Count(*impl_->criteria); ++k) ReportCode(kNoMemory);
+      return 0;
+    }
+    for (unsigned k = 0; k < key_.used(); ++k) {
+      const int c = CompareStoredRows(impl_->descriptor, row, key_.Row(k), records[k].column, key_.Collation(k));
+      if (c != 0) {
+        const int sign = c > 0 ? 1 : -1;  // a text comparison may give any int
+        return CriteriaAccess::Descending(records[k]) ? -sign : sign;
       }
-      case kClassDayTime: {
-        const auto& dt = static_cast<const CTovDT&>(key);
-        const double m = LoadDouble(slot + kDtMagnitude);
-        return SignedMagnitudeOrder(Load32(slot + kDtSign) == 1 && m != 0,
-                                    dt.getSign() == 1 && dt.getMagnitude() != 0,
-                                    CompareDoubles(m, dt.getMagnitude()));
-      }
-      case kClassDate:
-        return CompareDate(slot + kDateMajor, slot + kDateMinor, static_cast<const CTovDate&>(key));
-      case kClassTime:
-        return CompareDoubles(LoadDouble(slot + kTimeOfDay), static_cast<const CTovTime&>(key).getTimeOfDay());
-      case kClassTimestamp: {
-        const auto& ts = static_cast<const CTovTimestamp&>(key);
-        int r = CompareDate(slot + kTsMajor, slot + kTsMinor, ts.DatePart());
-        return r != 0 ? r : CompareDoubles(LoadDouble(slot + kTsTimeOfDay), ts.TimePart().getTimeOfDay());
-      }
-      case kClassChar:
-        return CompareText(k, collation, column, row, static_cast<const CTovChar&>(key));
-      case kClassBits:
-        return CompareBits(k, row, slot, key);
-      default:
-        return 0;
     }
-  }
-
-  // Whether a non-null key value is of the type its column holds: classes 2
-  // to 8 by the host's predicate, class 1 when it gives a number (into
-  // *number). Its components are read only after this.
-  static bool KeyFitsColumn(const CTovData& key, std::uint16_t storageClass, double* number) {
-    if (!ValueOfClass(key, storageClass)) return false;
-    return storageClass != kClassDouble || key.getDouble(number) == eTovTrue;
-  }
-
-  static int CompareDate(const unsigned char* major, const unsigned char* minor, const CTovDate& key) {
-    int r = CompareUnsigned(Load32(major), key.getMajor());
-    return r != 0 ? r : CompareUnsigned(Load16(minor), key.getMinor());
-  }
-
-  int CompareText(unsigned k, TovULong criterionCollation, const ColumnDesc& column,
-                  const unsigned char* row, const CTovChar& key) {
-    if (!text_.Holds(k) && !TakeText(k, criterionCollation, column, key)) return 0;
-    const auto* stored = reinterpret_cast<const TovUcChar*>(row + Load16(row + column.offset));
-    return TovUcCiStrcmpB(text_.collation, stored, reinterpret_cast<const TovUcChar*>(text_.data()));
-  }
-
-  // Copies the key's text for criterion k and settles its collation.
-  bool TakeText(unsigned k, TovULong criterionCollation, const ColumnDesc& column, const CTovChar& key) {
-    TovULong collation = criterionCollation;
-    if (criterionCollation == kColumnCollation) {
-      if (!DeriveCollation(column.coercibility, column.collation, key.Coercibility(), key.CollIdent(),
-                           &collation)) {
-        ReportCode(kCollationConflict);
-        collation = 0;
-      }
-      if (collation != column.collation) outOfOrder_ = true;
-    }
-    const TovULong size = key.Text().Size();
-    unsigned char* room = text_.Reserve(k, size == 0 ? 2 : size, textLocal_, sizeof textLocal_);
-    if (room == nullptr) return Fail(kNoMemory);
-    auto* text = reinterpret_cast<TovUcChar*>(room);
-    if (size == 0) {
-      text[0] = 0;  // no text is the empty text
-    } else if (key.Text().getToUcChar(text, size) != eTovTrue) {
-      text_.Release();
-      return Fail(kBadArgument);
-    }
-    text_.collation = collation;
-    return true;
-  }
-
-  int CompareBits(unsigned k, const unsigned char* row, const unsigned char* slot, const CTovData& key) {
-    if (!bits_.Holds(k) && !TakeBits(k, key)) return 0;
-    const std::int64_t r = CompareBitStrings(row + Load16(slot + kBitsOffset), Load16(slot + kBitsBitLength),
-                                             bits_.data(), bits_.bits);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-  }
-
-  bool TakeBits(unsigned k, const CTovData& key) {
-    const TovULong capacity = key.bitLength();
-    const std::uint64_t bytes = (static_cast<std::uint64_t>(capacity) + 7) / 8;
-    unsigned char* room = bits_.Reserve(k, bytes, bitsLocal_, sizeof bitsLocal_);
-    if (room == nullptr) return Fail(kNoMemory);
-    TovULong got = 0;
-    if (key.getBits(room, capacity, &got) != eTovTrue || got > capacity) {
-      bits_.Release();
-      return Fail(kBadArgument);
-    }
-    bits_.bits = got;
-    return true;
-  }
-
-  // Ends the search with `code`; 0 (false) for the comparison in progress.
-  int Fail(int code) {
-    failure_ = code;
     return 0;
   }
 
+  // Whether the rows at p and q are equal under every criterion, direction
+  // aside: the walk back over the rows equal to a match.
+  bool SameRows(TovLong p, TovLong q) const {
+    const RowDirectory* dir = impl_->directory;
+    return CompareRowsUnder(impl_->descriptor, *impl_->criteria, RowDirAddress(dir, p), RowDirAddress(dir, q),
+                            KeyDirection::kIgnored) == 0;
+  }
+
+  bool outOfOrder() const { return key_.outOfOrder(); }
+
+ private:
   TempTableImpl* impl_;
-  const CTovIRow& key_;
-  bool outOfOrder_ = false;
-  int failure_ = 0;
-  KeyBuffer text_;
-  KeyBuffer bits_;
-  alignas(TovUcChar) unsigned char textLocal_[kTextBufferUnits * sizeof(TovUcChar)];
-  unsigned char bitsLocal_[kBitBufferBytes];
+  const KeyRows& key_;
 };
 
 // The first row that matches the key, by scanning from row 0; -1 for none
 // (or when the search fails).
-TovLong ScanForMatch(KeySearch& search, const RowDirectory* dir) {
+TovLong ScanForMatch(const KeySearch& search, const RowDirectory* dir) {
   for (TovLong p = 0; p < dir->rowCount; ++p) {
-    const int c = search.CompareRow(p);
-    if (search.failure() != 0) return -1;
-    if (c == 0) return p;
+    if (search.CompareRow(p) == 0) return p;
   }
   return -1;
 }
 
-// The first matching row: by bisection and the walk back over earlier equal
-// rows, or by a scan when the key's collation leaves the rows out of order.
-// -1 for none (or when the search fails).
-TovLong FindFirstMatch(KeySearch& search, const RowDirectory* dir) {
+// The first matching row: by bisection and the walk back over earlier rows
+// equal to the match, or by a scan when the key's collation leaves the rows
+// out of order. -1 for none.
+TovLong FindFirstMatch(const KeySearch& search, const RowDirectory* dir) {
+  if (search.outOfOrder()) return ScanForMatch(search, dir);
   TovLong lo = 0, hi = dir->rowCount - 1;
   TovLong mid = hi >> 1;
   while (lo <= hi) {
     const int c = search.CompareRow(mid);
-    if (search.failure() != 0) return -1;
-    if (search.outOfOrder()) return ScanForMatch(search, dir);
     if (c == 0) {
       TovLong first = mid;
-      while (first > 0 && search.CompareRow(first - 1) == 0 && search.failure() == 0) --first;
-      return search.failure() != 0 ? -1 : first;
+      while (first > 0 && search.SameRows(mid, first - 1)) --first;
+      return first;
     }
     if (c > 0) {
       hi = mid - 1;
@@ -341,12 +265,13 @@ ETovBoolean CTovTempTable::Search(const CTovIRow& key) {
   GuardedOp<ETovBoolean> op(eTovFalse);
   return op.Run(
       [&] {
-        KeySearch search(impl, key);
-        const TovLong first = FindFirstMatch(search, dir);
-        if (search.failure() != 0) {
+        KeyRows keyRows;
+        const int refused = keyRows.Write(impl, key);
+        if (refused != 0) {
           putCursorBack();
-          return op.Fail(search.failure());
+          return refused < 0 ? op.Reported() : op.Fail(refused);
         }
+        const TovLong first = FindFirstMatch(KeySearch(impl, keyRows), dir);
         if (first < 0) {
           putCursorBack();
           return op.Leave(eTovFalse);

@@ -620,10 +620,10 @@ struct LongValueTable {
 TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
   // Stored values equal to the key and differing from it only in the last
   // character (or bit); a key differing from both in its end matches
-  // neither. A text whose Size is above 512 bytes, or bits beyond 65,535,
-  // are held in one block from the host (a key reporting 0xFFFFFFFF bits
-  // gets 512 MiB); the common case takes no memory. A block not given is
-  // 40968 (or false) with the cursor back; nothing stays taken.
+  // neither. Key rows beyond the 2048 bytes on the stack (a one-column text
+  // key takes 18 bytes besides its text's Size) are held in one block from
+  // the host; the common case takes no memory. A block not given is 40968
+  // (or false) with the cursor back; nothing stays taken.
   struct Case {
     const char* name;
     std::vector<LongValue> stored;  // in ascending order
@@ -633,25 +633,24 @@ TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
     bool allocates;
     TovLong want;
   } cases[] = {
-      {"255 characters", {{TextOf(255, u'k')}, {TextOf(255, u'm')}}, {TextOf(255, u'm')}, {{TextOf(255, u'p')}},
-       std::nullopt, false, 1},
-      {"256 characters", {{TextOf(256, u'k')}, {TextOf(256, u'm')}}, {TextOf(256, u'm')}, {{TextOf(256, u'p')}},
-       std::nullopt, true, 1},
-      {"257 characters", {{TextOf(257, u'k')}, {TextOf(257, u'm')}}, {TextOf(257, u'm')}, {{TextOf(257, u'p')}},
-       std::nullopt, true, 1},
       {"300 characters", {{TextOf(300, u'k')}, {TextOf(300, u'm')}}, {TextOf(300, u'm')}, {{TextOf(300, u'p')}},
-       std::nullopt, true, 1},
-      {"10 characters reporting 600 bytes", {{TextOf(10, u'k')}, {TextOf(10, u'm')}}, {TextOf(10, u'm')},
-       {{TextOf(10, u'p')}}, 600, true, 1},
+       std::nullopt, false, 1},
+      {"1014 characters: the last that fit the stack", {{TextOf(1014, u'k')}, {TextOf(1014, u'm')}},
+       {TextOf(1014, u'm')}, {{TextOf(1014, u'p')}}, std::nullopt, false, 1},
+      {"1015 characters", {{TextOf(1015, u'k')}, {TextOf(1015, u'm')}}, {TextOf(1015, u'm')},
+       {{TextOf(1015, u'p')}}, std::nullopt, true, 1},
+      {"3000 characters", {{TextOf(3000, u'k')}, {TextOf(3000, u'm')}}, {TextOf(3000, u'm')},
+       {{TextOf(3000, u'p')}}, std::nullopt, true, 1},
+      {"10 characters reporting 4000 bytes", {{TextOf(10, u'k')}, {TextOf(10, u'm')}}, {TextOf(10, u'm')},
+       {{TextOf(10, u'p')}}, 4000, true, 1},
       {"the empty text", {{u""}, {u"a"}}, {u""}, {{u"b"}}, std::nullopt, false, 0},
       {"a text reporting Size 0 is the empty text", {{u""}, {TextOf(300, u'm')}}, {TextOf(300, u'm')},
        std::nullopt, 0, false, 0},
+      {"100 bits", {Bits(100, false), Bits(100, true)}, Bits(100, true), {Bits(99, true)}, std::nullopt, false, 1},
       {"65,535 bits ending in 1", {Bits(65535, false), Bits(65535, true)}, Bits(65535, true), {Bits(65534, true)},
-       std::nullopt, false, 1},
+       std::nullopt, true, 1},
       {"65,535 bits ending in 0", {Bits(65535, false), Bits(65535, true)}, Bits(65535, false), std::nullopt,
-       std::nullopt, false, 0},
-      {"reporting 0xFFFFFFFF bits", {Bits(65535, false), Bits(65535, true)}, Bits(65535, true),
-       {Bits(65534, true)}, 0xFFFFFFFFu, true, 1},
+       std::nullopt, true, 0},
   };
   for (const Case& c : cases) {
     for (bool raise : {true, false}) {
@@ -702,6 +701,9 @@ TEST(SearchLongKeys, AKeyHoldingMoreThanItReportsIsRefused) {
       {"300 characters reporting Size 600", {TextOf(300, u'm')}, 600},
       {"20 bits reporting 8", Bits(20, true), 8},
       {"65,535 bits reporting 65,534", Bits(65535, true), 65534},
+      // No column holds more than 65,535 bits: a key claiming more is not
+      // one it could hold.
+      {"65,535 bits reporting 0xFFFFFFFF", Bits(65535, true), 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
     for (bool raise : {true, false}) {
@@ -722,13 +724,13 @@ TEST(SearchLongKeys, AKeyHoldingMoreThanItReportsIsRefused) {
   }
 }
 
-TEST(SearchLongKeys, TwoTextCriteriaTakeTurnsInTheBuffer) {
-  // Each text criterion replaces the other's key text; with long texts each
-  // turn takes a block and gives the last one back.
+TEST(SearchLongKeys, TwoLongTextCriteriaShareOneBlock) {
+  // Both key texts are written once, into one block taken for the key rows
+  // and given back at the end.
   HostTestScope host;
   ValuePool pool;
   CTovChar proto;
-  const std::u16string x = TextOf(300, u'x'), y = TextOf(300, u'y');
+  const std::u16string x = TextOf(700, u'x'), y = TextOf(700, u'y');
   TablePtr table = MakeTable({&proto, &proto}, {{pool.Text(x), pool.Text(y)},
                                                  {pool.Text(x), pool.Text(x)},
                                                  {pool.Text(y), pool.Text(x)}});
