@@ -11,6 +11,7 @@
 #include "foundation/guarded.h"
 #include "foundation/report.h"
 #include "order/full_row_criteria.h"
+#include "order/runs.h"
 #include "order/table_sort.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
@@ -28,19 +29,15 @@ bool HasNullColumn(const CTovTTab* descriptor, const unsigned char* row) {
   return false;
 }
 
-// Walks the sorted runs of lo..hi from mark to mark, clearing each mark; true
-// when no run of two or more rows is free of nulls. The cursor ends on the
-// first row of the last run of two or more rows it looked at.
+// Walks the sorted runs of lo..hi, clearing each mark; true when no run of
+// two or more rows is free of nulls. The cursor ends on the first row of the
+// last run of two or more rows it looked at.
 bool RunsAreUnique(TempTableImpl* impl, TovLong lo, TovLong hi) {
   RowDirectory* dir = impl->directory;
-  for (TovLong s = lo; s <= hi;) {
-    const TovLong e = NextMarked(dir, s, hi);
-    RowEntryClearMark(RowDirRef(dir, e));
-    if (e > s) {
-      RowDirMoveCursor(dir, s);
-      if (!HasNullColumn(impl->descriptor, dir->current)) return false;
-    }
-    s = e + 1;
+  for (RunCursor run(dir, lo, hi, RunCursor::Marks::kClear); run.Valid(); run.Next()) {
+    if (run.length() == 1) continue;
+    RowDirMoveCursor(dir, run.start());
+    if (!HasNullColumn(impl->descriptor, dir->current)) return false;
   }
   return true;
 }
@@ -92,12 +89,6 @@ class UniquenessTest {
   bool finished_ = false;
 };
 
-// Clears the marks inside lo..hi - 1, so that marks an earlier call left do
-// not split the range: it is one group.
-void ClearMarksBefore(RowDirectory* dir, TovLong lo, TovLong hi) {
-  for (TovLong p = lo; p < hi; ++p) RowEntryClearMark(RowDirRef(dir, p));
-}
-
 }  // namespace
 }  // namespace tmptbl
 
@@ -115,14 +106,14 @@ ETovBoolean CTovTempTable::isuniq(TovLong lo, TovLong hi) {
         if (!TableAccess::CanSort(*this)) return op.Fail(kNoMemory);
         const CTovOrderCriterias* fullRow = state.MakeFullRow();
         if (fullRow == nullptr) return op.Fail(kNoMemory);
-        if (state.wasSorting()) {
-          if (setCriteria(*fullRow) != eTovTrue) return op.Fail(kNoMemory);
-        } else if (initSort(*fullRow, eTovSortGroupsSearchable) != eTovTrue) {
-          return op.Fail(kNoMemory);
+        switch (SortRangeIntoRuns(*this, *fullRow, lo, hi)) {
+          case RunSort::kSorted:
+            break;
+          case RunSort::kNotOpened:
+            return op.Fail(kNoMemory);  // the sort keys are missing
+          default:
+            return op.Leave(eTovFalse);
         }
-        ClearMarksBefore(impl->directory, lo, hi);
-        if (setbounds(lo, hi) == 0) return op.Leave(eTovFalse);
-        if (SortGroupwise(*this, lo, hi) != eTovTrue) return op.Leave(eTovFalse);
         const bool unique = RunsAreUnique(impl, lo, hi);
         state.Finish();
         return op.Leave(unique ? eTovTrue : eTovFalse);

@@ -1,5 +1,6 @@
-// The table object and its row cycle: construction, copying, Create,
-// StartInsert, Insert, CommitInsert, the cursor, Drop.
+// The table object and its row cycle: construction, Create, StartInsert,
+// Insert, CommitInsert, the cursor, Drop. (Copying a table copies its sort
+// keys too, so it lives with table sorting, in order/table_copy.cc.)
 //
 // States: no implementation (failed construction, Drop, failed copy); empty
 // without descriptor (new); empty with descriptor (Create, or a phase that
@@ -11,7 +12,6 @@
 
 #include "foundation/guarded.h"
 #include "foundation/report.h"
-#include "order/criteria_copy.h"
 #include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
@@ -21,62 +21,6 @@
 
 namespace tmptbl {
 namespace {
-
-// A new counted handle sharing `source`'s state; null when none can be had
-// (no memory, or the count is at its maximum).
-template <typename Handle>
-Handle* ShareHandle(const Handle& source) {
-  Handle* handle = new Handle(source);
-  if (handle != nullptr && handle->state() == nullptr) {
-    delete handle;
-    return nullptr;
-  }
-  return handle;
-}
-
-// A copy of `source` as a table copy makes one: its own directory (same
-// order, marks and cursor), handles sharing the arena and the descriptor,
-// its own criteria. Null when any part cannot be had; a code that arrives is
-// kept in (copies never let one out).
-TempTableImpl* CopyImpl(const TempTableImpl* source) {
-  if (source == nullptr) return nullptr;
-  TempTableImpl* copy = nullptr;
-  GuardedOp<TempTableImpl*> op(nullptr);
-  auto fail = [&] {
-    ImplDestroy(copy);
-    copy = nullptr;
-    return op.Fail(kNoMemory);
-  };
-  return op.Run(
-      [&] {
-        copy = ImplNew();
-        if (copy == nullptr) return fail();
-        if (source->directory != nullptr) {
-          copy->directory = RowDirCopy(*source->directory);
-          if (copy->directory == nullptr) return fail();
-        }
-        if (source->storage != nullptr) {
-          copy->storage = ShareHandle(*source->storage);
-          if (copy->storage == nullptr) return fail();
-        }
-        if (source->descriptor != nullptr) {
-          copy->descriptor = ShareHandle(*source->descriptor);
-          if (copy->descriptor == nullptr) return fail();
-        }
-        copy->fillState = source->fillState;
-        copy->sortMode = source->sortMode;
-        if (source->criteria != nullptr) {
-          copy->criteria = CopyCriteria(*source->criteria);
-          if (copy->criteria == nullptr) return fail();
-        }
-        return op.Leave(copy);
-      },
-      [&](int) {
-        ImplDestroy(copy);
-        copy = nullptr;
-        return Swallow();
-      });
-}
 
 // Whether the cursor operations may move: an implementation, rows readable
 // (filled or inserting) and at least one of them.
@@ -122,17 +66,6 @@ CTovTempTable::CTovTempTable() : impl_(nullptr) {
   } catch (int) {
     // A code from the host's allocator: the table has no implementation.
   }
-}
-
-CTovTempTable::CTovTempTable(const CTovTempTable& other)
-    : CTovObject(other), CTovOrder(other), impl_(CopyImpl(other.impl_)) {}
-
-CTovTempTable& CTovTempTable::operator=(const CTovTempTable& other) {
-  if (&other == this) return *this;
-  ImplDestroy(impl_);
-  impl_ = nullptr;
-  impl_ = CopyImpl(other.impl_);
-  return *this;
 }
 
 CTovTempTable::~CTovTempTable() {

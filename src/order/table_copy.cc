@@ -1,0 +1,80 @@
+// Copying a table: the copy constructor and assignment of CTovTempTable.
+//
+// A copy shares the source's stored rows and column layout through counted
+// handles and owns a copy of everything else: the row directory (same order,
+// marks and cursor), the fill state, the sorting mode and the sort keys. It
+// lives with table sorting because a copy carries the sorting state whole: a
+// termSorted table's copy is searchable as the table is.
+//
+// Copies never let a code out. Like every constructor, a copy that cannot be
+// made has no implementation and leaves the host's account once: a missing
+// piece is a quiet failure of its own, and a piece whose maker reports 40968
+// (the directory copy, the criteria copy) reports it there.
+#include "foundation/guarded.h"
+#include "order/criteria_copy.h"
+#include "storage/arena.h"
+#include "storage/descriptor.h"
+#include "storage/row_directory.h"
+#include "storage/shared_handle.h"
+#include "storage/table_impl.h"
+#include "tmptbl/CTovTempTable.h"
+
+namespace tmptbl {
+namespace {
+
+// A copy of `source` as described above; null when any part cannot be had.
+TempTableImpl* CopyImpl(const TempTableImpl* source) {
+  if (source == nullptr) return nullptr;
+  TempTableImpl* copy = nullptr;
+  GuardedOp<TempTableImpl*> op(nullptr);
+  auto fail = [&] {
+    ImplDestroy(copy);
+    copy = nullptr;
+    return op.Leave(nullptr);
+  };
+  return op.Run(
+      [&] {
+        copy = ImplNew();
+        if (copy == nullptr) return fail();
+        if (source->directory != nullptr) {
+          copy->directory = RowDirCopy(*source->directory);
+          if (copy->directory == nullptr) return fail();
+        }
+        if (source->storage != nullptr) {
+          copy->storage = ShareHandle(*source->storage);
+          if (copy->storage == nullptr) return fail();
+        }
+        if (source->descriptor != nullptr) {
+          copy->descriptor = ShareHandle(*source->descriptor);
+          if (copy->descriptor == nullptr) return fail();
+        }
+        copy->fillState = source->fillState;
+        copy->sortMode = source->sortMode;
+        if (source->criteria != nullptr) {
+          copy->criteria = CopyCriteria(*source->criteria);
+          if (copy->criteria == nullptr) return fail();
+        }
+        return op.Leave(copy);
+      },
+      [&](int) {
+        ImplDestroy(copy);
+        copy = nullptr;
+        return Swallow();
+      });
+}
+
+}  // namespace
+}  // namespace tmptbl
+
+using namespace tmptbl;
+
+CTovTempTable::CTovTempTable(const CTovTempTable& other)
+    : CTovObject(other), CTovOrder(other), impl_(CopyImpl(other.impl_)) {}
+
+CTovTempTable& CTovTempTable::operator=(const CTovTempTable& other) {
+  if (&other == this) return *this;
+  ImplDestroy(impl_);
+  impl_ = nullptr;
+  impl_ = CopyImpl(other.impl_);
+  return *this;
+}
