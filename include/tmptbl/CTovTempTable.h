@@ -123,6 +123,66 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // columns.
   ETovBoolean isuniq(TovLong lo, TovLong hi);
 
+  // --- Relational operators ----------------------------------------------------
+  // Each hands back a new table that the caller owns and destroys with
+  // delete, or null on failure: 40972 when both operands are missing (no
+  // implementation), 40971 when two filled operands store their rows
+  // differently (column count, types or layout: they must come from the same
+  // column row), 40968 without memory; each thrown as an int when the
+  // account asks for it. The table called is the left operand A, the
+  // argument the right operand B; B may be A itself (the result is then that
+  // of two equal tables).
+  //
+  // Over filled operands the result shares A's stored rows and columns: it
+  // references A's rows (Union and UnionAll copy B's rows into A's arena), so
+  // it stays valid after both operands are destroyed and sees updateColumn
+  // through any table that shares a row, and A's through it. Its cursor is on
+  // no row; it has no sort keys. Every operator but UnionAll sorts both
+  // operands in place by all columns (ascending, each column's collation) and
+  // leaves them with those sort keys, no marks, searchable (a sorting phase
+  // the caller had open is closed) and their cursors moved; their rows are
+  // unchanged. After a failure an operand that was being sorted has the
+  // full-row sort keys, no marks, and is searchable only if its sort ended.
+  //
+  // Operands that are not both filled (missing, created, inserting, or
+  // committed without rows) give, as SQL would: an empty table with one
+  // operand's columns, a copy of the filled one (the ALL forms) or its
+  // Distinct; each operator says which. An empty table has the columns and
+  // no rows (getRowQty 0).
+  //
+  // Equal rows are equal under each column's collation: of rows that differ
+  // only in case under a case-insensitive column, the result holds one
+  // spelling, that of the first row of A's run after sorting (of B's last,
+  // for a B row a union copies); the ALL forms repeat that one reference.
+
+  // Each distinct row once, ascending. A table that is not filled gives a
+  // copy of itself (the copy constructor's), nothing sorted.
+  CTovTempTable* Distinct();
+  // Each distinct row of A or B once: A's distinct rows ascending, then a
+  // copy of each distinct B row that A lacks, ascending (the whole is not in
+  // order). A or B alone filled: that one's Distinct; neither: an empty
+  // table with A's columns (B's when A is missing).
+  CTovTempTable* Union(CTovTempTable& other);
+  // Every row of A by reference in A's order, then a copy of every row of B
+  // in B's order; neither operand is sorted or otherwise changed but for its
+  // cursor. A or B alone filled: a copy of that one; neither: an empty table
+  // with A's columns (B's when A is missing).
+  CTovTempTable* UnionAll(CTovTempTable& other);
+  // Each distinct row of A that B lacks, ascending. B not filled: A's
+  // Distinct; A not filled: an empty table with A's columns (B's when A is
+  // missing).
+  CTovTempTable* Except(CTovTempTable& other);
+  // Each row of A as often as A holds it more often than B (m - n times for
+  // m in A and n in B, when m > n), ascending. B not filled: a copy of A;
+  // A not filled: an empty table as Except gives.
+  CTovTempTable* ExceptAll(CTovTempTable& other);
+  // Each distinct row that both hold, ascending. Not both filled: an empty
+  // table with A's columns (B's when A is missing).
+  CTovTempTable* Intersect(CTovTempTable& other);
+  // Each row that both hold, min(m, n) times, ascending. Not both filled: as
+  // Intersect.
+  CTovTempTable* IntersectAll(CTovTempTable& other);
+
  private:
   friend struct tmptbl::TableAccess;
 
