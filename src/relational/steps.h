@@ -56,6 +56,9 @@ class OperandSort {
   bool Sort();
   // termSort.
   void Finish();
+  // Ends the operator's hold on the sort and leaves the sorting phase open as
+  // it stands (Projection's way: the caller may go on walking it).
+  void LeaveOpen() { finished_ = true; }
 
   CTovTempTable& table() const { return table_; }
   RowDirectory* directory() const { return impl_->directory; }

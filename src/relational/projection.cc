@@ -1,0 +1,182 @@
+// Projection: a new table of its own holding, for every row of this table,
+// the listed columns in the listed order.
+//
+// The result has its own descriptor (the projection of this table's), its
+// own arena and its own copies of the rows, so nothing that later happens to
+// this table changes it. The source is sorted into runs by all its columns;
+// each run's first row is projected once and every further row of the run
+// gets a plain copy of that projected row, so the result comes in ascending
+// order of the source's full rows and keeps every duplicate.
+//
+// Projected row: the projected descriptor's fixed part, each listed column's
+// slot copied byte for byte (null markers travel with the slots), then the
+// texts and bit strings in list order, each of even length:
+//
+//   +-- projected fixed part --+-- text of listed col 0 --+-- bits of col 2 --+...
+//
+// Packed columns (class 9) cannot be projected: a list naming one is refused
+// with 40971 before anything is taken or sorted, as is a null list, a count
+// outside 1 to 65,535, a column the table does not have, or a fixed part
+// beyond a block's row area.
+#include <cstring>
+#include <memory>
+
+#include "foundation/error_codes.h"
+#include "foundation/guarded.h"
+#include "foundation/report.h"
+#include "order/full_row_criteria.h"
+#include "order/runs.h"
+#include "relational/steps.h"
+#include "storage/arena.h"
+#include "storage/descriptor.h"
+#include "storage/row_directory.h"
+#include "storage/stored_row.h"
+#include "storage/table_impl.h"
+#include "tmptbl/CTovTempTable.h"
+
+namespace tmptbl {
+namespace {
+
+using TablePtr = std::unique_ptr<CTovTempTable>;
+using CriteriaPtr = std::unique_ptr<CTovOrderCriterias>;
+
+constexpr int kMaxListed = 65535;
+
+// Whether `list` of `count` entries can be projected from `source`.
+bool ProjectableList(const TTabState* source, int count, const int* list) {
+  if (source == nullptr || list == nullptr || count < 1 || count > kMaxListed) return false;
+  std::uint64_t fixed = 0;
+  for (int k = 0; k < count; ++k) {
+    if (list[k] < 0 || list[k] >= source->colCount) return false;
+    const std::uint16_t storageClass = source->columns[list[k]].storageClass;
+    if (storageClass < kClassDouble || storageClass >= kClassPacked) return false;
+    fixed += SlotBytes(storageClass);
+  }
+  return fixed <= kRowAreaBytes;
+}
+
+// A new table whose descriptor is the projection of `source`'s; null with
+// the code reported (40968 without memory, 40972 for a descriptor handle
+// without its state, 40971 from the projection).
+TablePtr NewProjectedTable(const TTabState& source, int count, const int* list) {
+  TablePtr table(new CTovTempTable());
+  TempTableImpl* impl = table != nullptr ? TableAccess::Impl(*table) : nullptr;
+  if (impl != nullptr) impl->descriptor = new CTovTTab();
+  if (impl == nullptr || impl->descriptor == nullptr) {
+    ReportCode(kNoMemory);
+    return nullptr;
+  }
+  // A descriptor handle without its fresh state has no usable result.
+  TTabState* state = impl->descriptor->state();
+  if (state == nullptr || state->refCount != 1) {
+    ReportCode(kNoOperand);
+    return nullptr;
+  }
+  state->name.Clear();
+  if (TTabProject(state, &source, count, list) != eTovTrue) return nullptr;
+  if (state->name.assign(source.name.c_str()) != eTovTrue) {
+    ReportCode(kNoMemory);
+    return nullptr;
+  }
+  return table;
+}
+
+// The bytes a listed column adds beyond its slot: a non-null text with its
+// terminating zero, a non-null bit string padded to even.
+std::uint64_t PartBytes(const ColumnDesc& column, const unsigned char* row) {
+  const unsigned char* slot = row + column.offset;
+  if (column.storageClass == kClassChar && Load16(slot) != kNullWord16) {
+    return 2 + std::uint64_t{TovUcStrsize(reinterpret_cast<const TovUcChar*>(row + Load16(slot)))};
+  }
+  if (column.storageClass == kClassBits && !IsNull4(slot)) return EvenBytes(Load16(slot + kBitsByteLength));
+  return 0;
+}
+
+// Forms the projected row of `row` into `dest` (of the size ProjectedSize
+// gave).
+void FormProjectedRow(const TTabState& projected, const TTabState& source, const int* list,
+                      const unsigned char* row, unsigned char* dest) {
+  std::uint64_t w = projected.fixedSize;
+  for (int k = 0; k < projected.colCount; ++k) {
+    const ColumnDesc& from = source.columns[list[k]];
+    const ColumnDesc& to = projected.columns[k];
+    const unsigned char* s = row + from.offset;
+    unsigned char* t = dest + to.offset;
+    std::memcpy(t, s, SlotBytes(to.storageClass));
+    if (to.storageClass == kClassChar && Load16(s) != kNullWord16) {
+      const std::uint64_t n = PartBytes(from, row);
+      std::memcpy(dest + w, row + Load16(s), n);
+      Store16(t, static_cast<std::uint16_t>(w));
+      w += n;
+    } else if (to.storageClass == kClassBits && !IsNull4(s)) {
+      std::memcpy(dest + w, row + Load16(s + kBitsOffset), Load16(s + kBitsByteLength));
+      Store16(t + kBitsOffset, static_cast<std::uint16_t>(w));
+      w += PartBytes(from, row);
+    }
+  }
+}
+
+std::uint64_t ProjectedSize(const TTabState& projected, const TTabState& source, const int* list,
+                            const unsigned char* row) {
+  std::uint64_t size = projected.fixedSize;
+  for (int k = 0; k < projected.colCount; ++k) size += PartBytes(source.columns[list[k]], row);
+  return size;
+}
+
+// Takes `size` bytes of the result's arena for a row (null, 40968 reported,
+// without them; a row beyond a block's row area is such a request).
+unsigned char* TakeRow(CTovTempTable& result, std::uint64_t size) {
+  const unsigned bytes = size > kRowAreaBytes ? kRowAreaBytes + 2 : static_cast<unsigned>(size);
+  return static_cast<unsigned char*>(TableStorAlloc(TableAccess::Impl(result)->storage, bytes));
+}
+
+// Projects each run's first row once and copies it for the rest of the run.
+bool ProjectRuns(CTovTempTable& table, const TTabState& source, const int* list, CTovTempTable& result) {
+  const TTabState& projected = *TableAccess::Impl(result)->descriptor->state();
+  RowDirectory* dir = TableAccess::Impl(table)->directory;
+  for (RunCursor run(dir, 0, dir->rowCount - 1, RunCursor::Marks::kClear); run.Valid(); run.Next()) {
+    const unsigned char* row = RowAt(table, run.start());
+    const std::uint64_t size = ProjectedSize(projected, source, list, row);
+    unsigned char* formed = TakeRow(result, size);
+    if (formed == nullptr) return false;
+    FormProjectedRow(projected, source, list, row, formed);
+    if (!EmitRow(result, formed)) return false;
+    for (TovLong k = 1; k < run.length(); ++k) {
+      unsigned char* copy = TakeRow(result, size);
+      if (copy == nullptr) return false;
+      std::memcpy(copy, formed, static_cast<std::size_t>(size));
+      if (!EmitRow(result, copy)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace tmptbl
+
+using namespace tmptbl;
+
+CTovTempTable* CTovTempTable::Projection(int numColumns, const int* columnList) {
+  GuardedOp<CTovTempTable*> guard(nullptr);
+  return guard.Run(
+      [&]() -> GuardedExit<CTovTempTable*> {
+        if (impl_ == nullptr) return guard.Fail(kNoOperand);
+        const TTabState* source = impl_->descriptor != nullptr ? impl_->descriptor->state() : nullptr;
+        if (!ProjectableList(source, numColumns, columnList)) return guard.Fail(kBadArgument);
+        TablePtr result = NewProjectedTable(*source, numColumns, columnList);
+        if (result == nullptr) return guard.Reported();
+        // A table without rows gives the listed columns and no rows,
+        // untouched.
+        if (impl_->fillState != kFillFilled) return guard.Leave(result.release());
+        CriteriaPtr criteria(NewFullRowCriteria(impl_->descriptor));
+        if (criteria == nullptr) return guard.Reported();
+        if (result->StartInsert() != eTovTrue) return guard.Reported();
+        OperandSort sort(*this);
+        if (!sort.Open(*criteria) || !sort.Sort()) return guard.Fail(kNoMemory);
+        if (!ProjectRuns(*this, *source, columnList, *result)) return guard.Reported();
+        sort.LeaveOpen();  // the sorting phase stays open, its marks walked off
+        result->CommitInsert();
+        return guard.Leave(result.release());
+      },
+      [](int code) { return PassOn(code); });
+}
