@@ -45,17 +45,6 @@ void ExpectSearch(CTovTempTable& table, const CTovIRow& key, TovLong entryRow, T
   }
 }
 
-// Appends `rows` (one value per column each) to a created table that holds
-// none, and commits them.
-bool FillTable(CTovTempTable& table, const std::vector<std::vector<CTovData*>>& rows) {
-  if (table.StartInsert() != eTovTrue) return false;
-  for (const auto& row : rows) {
-    std::unique_ptr<CTovIRow> values = ValueRow(row);
-    if (table.Insert(*values) != eTovTrue) return false;
-  }
-  return table.CommitInsert() == eTovTrue;
-}
-
 // A key value that counts every question put to it, for keys that must not
 // be read.
 class WatchedValue : public CTovInteger {
@@ -95,7 +84,7 @@ TEST(Search, FindsTheFirstMatchingRow) {
   struct Case {
     const char* name;
     IntRows rows;  // inserted in this order, then sorted by `keys`
-    std::vector<Key> keys;
+    Keys keys;
     Ints key;
     TovLong want;
   } cases[] = {
@@ -315,7 +304,7 @@ std::vector<ClassColumn> ClassColumns(ValuePool& pool) {
 
 // A table of one column of `column`'s class holding `values`, in order.
 TablePtr ClassTable(const ClassColumn& column, const std::vector<CTovData*>& values) {
-  TablePtr table = MakeTable({column.prototype}, {});
+  TablePtr table = MakeEmptyTable({column.prototype});
   if (!table) return nullptr;
   if (column.forgeDouble) {
     TableAccess::Impl(*table)->descriptor->state()->columns[0].storageClass = tmptbl::kClassDouble;
@@ -404,7 +393,7 @@ TEST(SearchKeyChecks, RefuseAKeyThatDoesNotFitTheCriteria) {
       ASSERT_EQ(table->Absolute(1), eTovTrue);
       const Cursor before = CursorOf(*table);
       host.ResetCounts();
-      Outcome got = RunCall([&] { return table->Search(*key); });
+      Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? 40971 : 0);
       EXPECT_EQ(CursorOf(*table), before);
@@ -477,7 +466,7 @@ TEST(SearchCollation, FollowsTheCoercibilityOfColumnAndKey) {
             ASSERT_EQ(table->Absolute(2), eTovTrue);
             const Cursor before = CursorOf(*table);
             host.ResetCounts();
-            Outcome got = RunCall([&] { return table->Search(*key); });
+            Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
             EXPECT_EQ(got.code, conflict && raise ? 14248 : 0);
             if (!conflict || !raise) {
               // Without an exception the conflict compares under collation 0.
@@ -673,7 +662,7 @@ TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
       host.FailAllocationAfter(0);
       ASSERT_EQ(table->Absolute(0), eTovTrue);
       const Cursor before = CursorOf(*table);
-      Outcome got = RunCall([&] { return table->Search(*key); });
+      Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
       if (c.allocates) {
         EXPECT_EQ(got.result, eTovFalse);
         EXPECT_EQ(got.code, raise ? 40968 : 0);
@@ -714,7 +703,7 @@ TEST(SearchLongKeys, AKeyHoldingMoreThanItReportsIsRefused) {
       std::unique_ptr<CTovIRow> key = ValueRow({MakeLongValue(pool, c.value, c.reported)});
       ASSERT_EQ(table->First(), eTovTrue);
       const Cursor before = CursorOf(*table);
-      Outcome got = RunCall([&] { return table->Search(*key); });
+      Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? 40971 : 0);
       EXPECT_EQ(CursorOf(*table), before);
@@ -744,7 +733,7 @@ TEST(SearchLongKeys, TwoTextCriteriaTakeTurnsInTheBuffer) {
     const Cursor before = CursorOf(*table);
     const std::int64_t injected = host.InjectedFailures();
     host.FailAllocationAfter(n);
-    Outcome got = RunCall([&] { return table->Search(*key); });
+    Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
     const bool failed = host.InjectedFailures() != injected;
     host.Disarm();
     EXPECT_EQ(host.LiveBlocks(), blocks);
@@ -788,7 +777,7 @@ TEST(SearchFaults, EachHostFailureLeavesTheCursorAndNoMemory) {
         } else {
           host.FailAllocationAfter(n);
         }
-        Outcome got = RunCall([&] { return table->Search(*key); });
+        Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
         const bool failed = host.InjectedFailures() != 0;
         // The key checks come before the guard: a code there goes straight
         // to the caller.
@@ -829,7 +818,7 @@ TEST(SearchModel, FindsTheRowALinearScanFinds) {
     const int n = draw(1, 40);
     IntRows rows;
     for (int r = 0; r < n; ++r) rows.push_back({cell(0, 3), cell(0, 3), cell(0, 3)});
-    std::vector<Key> keys;
+    Keys keys;
     for (int k = draw(1, 3); k > 0; --k) {
       const unsigned column = draw(0, 9) == 0 ? kColumns : static_cast<unsigned>(draw(0, kColumns - 1));
       keys.push_back({column, draw(0, 1) == 0 ? eTovAscending : eTovDescending});

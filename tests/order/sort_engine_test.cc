@@ -14,6 +14,7 @@
 #include "order/order_harness.h"
 #include "order/sort_inputs.h"
 #include "order/wave_sort.h"
+#include "support/codes.h"
 
 namespace {
 
@@ -227,13 +228,7 @@ TEST(SortEngine, CodeFromTheDerivedClassPassesThrough) {
     SCOPED_TRACE(testing::Message() << "throw at call " << call);
     KeyOrder order(keys);
     order.ThrowAtCall(call, 40971);
-    int code = 0;
-    try {
-      order.utl_WaveOrderM(0, 2999);
-    } catch (int c) {
-      code = c;
-    }
-    ASSERT_EQ(code, 40971);
+    ASSERT_EQ(tmptbl_test::CodeOf([&] { order.utl_WaveOrderM(0, 2999); }), 40971);
     fromCompare |= order.thrownBy == 'c';
     fromPairOrder |= order.thrownBy == 'p';
     fromExchange |= order.thrownBy == 'e';

@@ -14,6 +14,7 @@
 #include "storage/arena.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
+#include "support/codes.h"
 #include "support/tables.h"
 
 namespace tmptbl {
@@ -305,13 +306,7 @@ TEST(TableAccount, CallsOfTheCycle) {
     }
     host.ResetCounts();
     if (c.arrange) c.arrange(host);
-    int code = 0;
-    try {
-      c.call(*table);
-    } catch (int got) {
-      code = got;
-    }
-    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(tmptbl_test::CodeOf([&] { c.call(*table); }), c.code);
     EXPECT_EQ(host.Calls(HostOp::kIncreaseAccount), c.increases);
     EXPECT_EQ(host.Calls(HostOp::kDecreaseAccount), c.decreases);
   }
