@@ -29,6 +29,7 @@
 #include "support/cell_model.h"
 #include "support/codes.h"
 #include "support/criteria.h"
+#include "support/fault_sweep.h"
 #include "support/tables.h"
 
 namespace tmptbl {
@@ -50,6 +51,7 @@ using tmptbl_test::SameRows;
 using tmptbl_test::Types;
 using tmptbl_test::Dir;
 using tmptbl_test::EntriesPastEnd;
+using tmptbl_test::FaultRun;
 using tmptbl_test::Impl;
 using tmptbl_test::IntRow;
 using tmptbl_test::IntRows;
@@ -65,6 +67,8 @@ using tmptbl_test::ReadIntRows;
 using tmptbl_test::RowAddresses;
 using tmptbl_test::SamePermutation;
 using tmptbl_test::SetMarks;
+using tmptbl_test::SweepFaults;
+using tmptbl_test::Type;
 using tmptbl_test::TablePtr;
 
 using Positions = std::vector<TovLong>;
@@ -627,56 +631,65 @@ PhaseState StateOf(const CTovTempTable& table) {
   return {impl->sortMode, MarkedRows(table), impl->criteria, KeysOf(*impl->criteria)};
 }
 
-// Runs initSort or setCriteria with the host armed by `arm`, in both account
-// modes, until a run sees no injected failure. A failed run returns false or
-// throws 40968 (or the host's own code), and leaves the table as it was.
-void SweepCriteriaCopy(const std::function<void(HostTestScope&, std::int64_t)>& arm, int hostCode) {
+// initSort and setCriteria with each allocation failing and each host call
+// throwing in turn: a failed call returns false or throws 40968 (or the
+// host's own code), and leaves the table as it was.
+TEST(CriteriaCopyFaults, EachFaultLeavesTheTableAsItWas) {
   const Keys keys = {{1, eTovDescending}, {0, eTovAscending, 7}};
-  for (bool throws : {true, false}) {
-    for (bool init : {true, false}) {
-      for (std::int64_t n = 0;; ++n) {
-        SCOPED_TRACE(testing::Message() << (init ? "initSort" : "setCriteria") << " throws=" << throws
-                                        << " n=" << n);
-        HostTestScope host(throws);
-        TablePtr table = MakeIntTable(2, {{1, 1}, {2, 2}, {3, 3}});
-        ASSERT_TRUE(table);
-        ASSERT_EQ(table->initSort(*MakeCriteria({{0}}), eTovSortGroups), eTovTrue);
-        SetMarks(*table, {0, 1});
-        const PhaseState before = StateOf(*table);
-        CriteriaPtr list = MakeCriteria(keys);
-        ASSERT_TRUE(list);
-        arm(host, n);
-        const auto [code, result] =
-            Catch([&] { return init ? table->initSort(*list, eTovSortGroupsSearchable) : table->setCriteria(*list); });
-        host.Disarm();
-        if (host.InjectedFailures() == 0) {
-          EXPECT_EQ(code, 0);
-          EXPECT_EQ(result, eTovTrue);
-          EXPECT_EQ(KeysOf(*Impl(*table)->criteria), keys);
-          EXPECT_EQ(Impl(*table)->sortMode, init ? 5 : 1);
-          EXPECT_EQ(MarkedRows(*table), init ? Positions{2} : (Positions{0, 1}));
-          break;
-        }
-        if (code == 0) {
-          EXPECT_EQ(result, eTovFalse);
-        } else if (code != hostCode) {
-          EXPECT_EQ(code, throws ? kNoMemory : 0);
-        }
-        EXPECT_EQ(StateOf(*table), before);
-        ASSERT_LT(n, 50);
+  for (bool init : {true, false}) {
+    SCOPED_TRACE(init ? "initSort" : "setCriteria");
+    SweepFaults([&](FaultRun& run) {
+      TablePtr table = MakeIntTable(2, {{1, 1}, {2, 2}, {3, 3}});
+      ASSERT_TRUE(table);
+      ASSERT_EQ(table->initSort(*MakeCriteria({{0}}), eTovSortGroups), eTovTrue);
+      SetMarks(*table, {0, 1});
+      const PhaseState before = StateOf(*table);
+      CriteriaPtr list = MakeCriteria(keys);
+      ASSERT_TRUE(list);
+      const auto [code, result] =
+          run.Inject([&] { return init ? table->initSort(*list, eTovSortGroupsSearchable) : table->setCriteria(*list); });
+      if (code == 0 && result == eTovTrue) {
+        EXPECT_EQ(KeysOf(*Impl(*table)->criteria), keys);
+        EXPECT_EQ(Impl(*table)->sortMode, init ? 5 : 1);
+        EXPECT_EQ(MarkedRows(*table), init ? Positions{2} : (Positions{0, 1}));
+        return;
       }
-    }
+      EXPECT_TRUE(run.Injected());
+      EXPECT_TRUE(run.IsExpectedCode(code, {run.Raises() ? kNoMemory : 0})) << code;
+      EXPECT_EQ(StateOf(*table), before);
+    });
   }
 }
 
-TEST(CriteriaCopyFaults, EachFailedAllocationLeavesTheTableAsItWas) {
-  SweepCriteriaCopy([](HostTestScope& host, std::int64_t n) { host.FailAllocationAfter(n); }, 0);
-}
+// ---------------------------------------------------------------------------
+// A whole sort under faults.
 
-TEST(CriteriaCopyFaults, EachThrowingHostCallLeavesTheTableAsItWas) {
-  constexpr int kHostCode = 31337;
-  SweepCriteriaCopy([](HostTestScope& host, std::int64_t n) { host.ThrowAfter(HostOp::kAny, n, kHostCode); },
-                    kHostCode);
+TEST(TableSortFaults, ASortEitherOrdersTheRowsOrFailsWithTheirMultisetKept) {
+  const Types types = {Type::kInteger, Type::kTextCi, Type::kTimestamp, Type::kDouble};
+  const Keys keys = {{1}, {0, eTovDescending}, {3}};
+  std::mt19937 rng(77);
+  const ModelRows rows = RandomRows(types, 12, rng);
+  SweepFaults([&](FaultRun& run) {
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    CriteriaPtr list = MakeCriteria(keys);
+    ASSERT_TRUE(list);
+    const auto [code, sorted] = run.Inject([&] {
+      return table->initSort(*list, eTovSortGroupsSearchable) == eTovTrue &&
+             table->utl_WaveOrderH(4, 0, static_cast<TovLong>(rows.size()) - 1) != 0x7FFFFFFF &&
+             table->termSort() == eTovTrue;
+    });
+    const ModelRows after = ReadModelRows(*table, types);
+    EXPECT_TRUE(SameRows(after, rows));
+    if (code == 0 && sorted) {
+      EXPECT_TRUE(IsOrdered(types, keys, after));
+      EXPECT_EQ(Impl(*table)->sortMode, 4);
+    } else if (code == 0) {
+      EXPECT_FALSE(run.Raises());  // a failure result only when asked for one
+    } else {
+      EXPECT_TRUE(run.IsExpectedCode(code, {kNoMemory})) << code;
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------
