@@ -356,6 +356,57 @@ TEST(Search, ComparesEveryStorageClass) {
 
 // --- The key checks ---------------------------------------------------------
 
+// A copy (constructed or assigned) of a sorted table holds the same
+// references with their marks, the sorting state and its own copy of the
+// keys: Search and getboundsM answer on it as on its source. 600 rows: the
+// copy's directory has a second page.
+TEST(Search, ACopyOfASortedTableSearchesAsItsSource) {
+  HostTestScope host;
+  std::mt19937 rng(600);
+  IntRows rows;
+  for (int r = 0; r < 600; ++r) {
+    auto cell = [&]() -> std::optional<std::int64_t> {
+      if (rng() % 6 == 0) return std::nullopt;
+      return static_cast<std::int64_t>(rng() % 4);
+    };
+    rows.push_back({cell(), cell()});
+  }
+  TablePtr source = MakeIntTable(2, rows);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SortForSearch(*source, {{0}, {1, eTovDescending}}));
+  for (TovLong p : {3, 200, 530}) SetMark(*source, p);
+  TablePtr copy(new CTovTempTable(*source));
+  TablePtr assigned(new CTovTempTable());
+  ASSERT_TRUE(copy && assigned);
+  *assigned = *source;
+
+  ValuePool pool;
+  std::vector<CTovData*> values = {pool.NullInt()};
+  for (std::int64_t v = -1; v <= 4; ++v) values.push_back(pool.Int(v));
+  for (CTovTempTable* t : {copy.get(), assigned.get()}) {
+    SCOPED_TRACE(t == copy.get() ? "copy constructor" : "assignment");
+    ASSERT_NE(TableAccess::Impl(*t), nullptr);
+    EXPECT_EQ(SortModeOf(*t), SortModeOf(*source));
+    EXPECT_EQ(TableKeys(*t), TableKeys(*source));
+    for (CTovData* a : values) {
+      for (CTovData* b : values) {
+        std::unique_ptr<CTovIRow> key = ValueRow({a, b});
+        const TovLong entry = static_cast<TovLong>(rng() % rows.size());
+        ASSERT_EQ(source->Absolute(entry), eTovTrue);
+        ASSERT_EQ(t->Absolute(entry), eTovTrue);
+        EXPECT_EQ(t->Search(*key), source->Search(*key));
+        EXPECT_EQ(t->getRowNum(), source->getRowNum());
+      }
+    }
+    for (TovLong lo = 0; lo < static_cast<TovLong>(rows.size()); ++lo) {
+      TovLong sourceLo = lo, sourceHi = 0, lo2 = lo, hi = 0;
+      EXPECT_EQ(t->getboundsM(&lo2, &hi), source->getboundsM(&sourceLo, &sourceHi));
+      EXPECT_EQ(hi, sourceHi) << "from " << lo;
+    }
+  }
+  EXPECT_EQ(ReadIntRows(*copy), ReadIntRows(*source));
+}
+
 TEST(SearchKeyChecks, RefuseAKeyThatDoesNotFitTheCriteria) {
   // Each case: 40971 when codes are raised, else false; the cursor and the
   // current row as they were; the wrong value's components never read.
