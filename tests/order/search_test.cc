@@ -407,6 +407,32 @@ TEST(Search, ACopyOfASortedTableSearchesAsItsSource) {
   EXPECT_EQ(ReadIntRows(*copy), ReadIntRows(*source));
 }
 
+// Only the direction word -1 descends: a table sorted under any other word
+// is searched as one sorted ascending, and finds the same rows.
+TEST(Search, EveryDirectionButMinusOneSearchesAscending) {
+  std::mt19937 rng(3);
+  IntRows rows;
+  for (int r = 0; r < 40; ++r) rows.push_back({static_cast<std::int64_t>(rng() % 5), static_cast<std::int64_t>(r)});
+  for (std::int32_t word : {0, 2, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(testing::Message() << "direction " << word);
+    HostTestScope host;
+    TablePtr odd = MakeIntTable(2, rows);
+    TablePtr ascending = MakeIntTable(2, rows);
+    ASSERT_TRUE(odd && ascending);
+    ASSERT_TRUE(SortForSearch(*odd, {{0, static_cast<ETovOrderSpec>(word)}}));
+    ASSERT_TRUE(SortForSearch(*ascending, {{0, eTovAscending}}));
+    EXPECT_EQ(ReadIntRows(*odd), ReadIntRows(*ascending));
+    ValuePool pool;
+    for (std::int64_t v = -1; v <= 5; ++v) {
+      std::unique_ptr<CTovIRow> key = ValueRow({pool.Int(v)});
+      ASSERT_EQ(odd->Absolute(0), eTovTrue);
+      ASSERT_EQ(ascending->Absolute(0), eTovTrue);
+      EXPECT_EQ(odd->Search(*key), ascending->Search(*key)) << v;
+      EXPECT_EQ(odd->getRowNum(), ascending->getRowNum()) << v;
+    }
+  }
+}
+
 TEST(SearchKeyChecks, RefuseAKeyThatDoesNotFitTheCriteria) {
   // Each case: 40971 when codes are raised, else false; the cursor and the
   // current row as they were; the wrong value's components never read.

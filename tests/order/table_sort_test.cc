@@ -152,6 +152,26 @@ TEST(TableSort, MultiKeySortsMatchAReferenceSortOnEveryColumnType) {
   }
 }
 
+// Only the direction word -1 descends; every other word sorts ascending, and
+// the installed list keeps the word as given.
+TEST(TableSort, EveryDirectionButMinusOneIsAscending) {
+  const Types types = {Type::kInteger, Type::kTextCi};
+  std::mt19937 rng(2);
+  const ModelRows rows = RandomRows(types, 60, rng);
+  for (std::int32_t word : {0, 2, INT32_MIN, INT32_MAX, 1}) {
+    SCOPED_TRACE(testing::Message() << "direction " << word);
+    HostTestScope host;
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    const auto direction = static_cast<ETovOrderSpec>(word);
+    const Keys keys = {{0, direction}, {1, eTovDescending}};
+    ASSERT_EQ(table->initSort(*MakeCriteria(keys), eTovSortGroupsSearchable), eTovTrue);
+    EXPECT_EQ(KeysOf(*Impl(*table)->criteria), keys);
+    const TovLong result = table->utl_WaveOrderH(4, 0, static_cast<TovLong>(rows.size()) - 1);
+    CheckSorted(*table, types, {{0, eTovAscending}, {1, eTovDescending}}, rows, result);
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(TableSort, CriterionBeyondTheTableEndsTheComparison) {
