@@ -80,10 +80,7 @@ Rows Sorted(Rows rows) {
   return rows;
 }
 
-bool NoMarks(const CTovTempTable& table) {
-  const std::vector<bool> marks = Marks(table);
-  return std::none_of(marks.begin(), marks.end(), [](bool m) { return m; });
-}
+bool NoMarks(const CTovTempTable& table) { return MarkedRows(table).empty(); }
 
 // --- Results and order ------------------------------------------------------
 
@@ -151,7 +148,7 @@ TEST(Isuniq, RefusesARangeOutsideTheTable) {
       MixedTable table({{2, u"b"}, {1, u"a"}, {2, u"b"}});
       ASSERT_TRUE(table);
       ASSERT_TRUE(SortIntoRuns(*table, {{1, eTovDescending}}));
-      const std::vector<bool> marks = Marks(*table);
+      const std::vector<TovLong> marks = MarkedRows(*table);
       const auto records = TableKeys(*table);
       const Rows rows = table.Read();
       host.ResetCounts();
@@ -163,7 +160,7 @@ TEST(Isuniq, RefusesARangeOutsideTheTable) {
       EXPECT_EQ(host.Calls(HostOp::kDecreaseAccount), 0);
       EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);
       EXPECT_EQ(SortModeOf(*table), 5);
-      EXPECT_EQ(Marks(*table), marks);
+      EXPECT_EQ(MarkedRows(*table), marks);
       EXPECT_EQ(TableKeys(*table), records);
       EXPECT_EQ(table.Read(), rows);
     }
@@ -330,7 +327,7 @@ TEST(IsuniqFaults, EachFailureLeavesTheTableAsAFinishedTestDoes) {
           const CTovOrderCriterias* own = TableAccess::Impl(*table)->criteria;
           const auto records = TableKeys(*table);
           const std::uint16_t sortMode = SortModeOf(*table);
-          const std::vector<bool> marks = Marks(*table);
+          const std::vector<TovLong> marks = MarkedRows(*table);
           const Rows before = table.Read();
           host.ResetCounts();
           if (throws) {
@@ -357,7 +354,7 @@ TEST(IsuniqFaults, EachFailureLeavesTheTableAsAFinishedTestDoes) {
           }
           if (atEntry) {
             EXPECT_EQ(SortModeOf(*table), sortMode);
-            EXPECT_EQ(Marks(*table), marks);
+            EXPECT_EQ(MarkedRows(*table), marks);
             EXPECT_EQ(TableKeys(*table), records);
           } else {
             EXPECT_TRUE(NoMarks(*table));

@@ -21,10 +21,11 @@
 
 #include "KySqlDataTesting.h"
 #include "order/row_compare.h"
-#include "order/table_fixture.h"
 #include "storage/descriptor.h"
 #include "storage/stored_row.h"
 #include "support/codes.h"
+#include "support/criteria.h"
+#include "support/directory.h"
 #include "support/tables.h"
 
 namespace tmptbl {

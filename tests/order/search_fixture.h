@@ -1,6 +1,7 @@
 // Helpers for the key search and uniqueness tests: a table sorted as the
 // library's operations sort one, and the state those operations leave behind
-// (cursor, marks, sort keys, sortMode) read straight from the table's record.
+// (cursor, sort keys, sortMode) read straight from the table's record; the
+// marks are read through the table fixture's helpers.
 //
 // Everything here touches the host: call it inside a HostTestScope, and let
 // the lists and tables it hands out go before the scope ends.
@@ -16,6 +17,7 @@
 #include "storage/table_impl.h"
 #include "support/codes.h"
 #include "support/criteria.h"
+#include "support/directory.h"
 #include "tmptbl/tmptbl.h"
 
 namespace tmptbl_test {
@@ -51,18 +53,6 @@ struct Cursor {
 inline Cursor CursorOf(const CTovTempTable& table) {
   const tmptbl::RowDirectory* dir = tmptbl::TableAccess::Impl(table)->directory;
   return {dir->cursor, dir->current};
-}
-
-// The mark bit of every position.
-inline std::vector<bool> Marks(const CTovTempTable& table) {
-  const tmptbl::RowDirectory* dir = tmptbl::TableAccess::Impl(table)->directory;
-  std::vector<bool> marks;
-  for (TovLong p = 0; p < dir->rowCount; ++p) marks.push_back(tmptbl::RowEntryMarked(tmptbl::RowDirRef(dir, p)));
-  return marks;
-}
-
-inline void SetMark(CTovTempTable& table, TovLong p) {
-  tmptbl::RowEntrySetMark(tmptbl::RowDirRef(tmptbl::TableAccess::Impl(table)->directory, p));
 }
 
 // The keys of a list; nullopt for no list.

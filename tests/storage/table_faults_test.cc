@@ -9,7 +9,6 @@
 // table's size.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "KySqlDataTesting.h"
 #include "foundation/error_codes.h"
 #include "storage/table_impl.h"
+#include "support/codes.h"
 #include "support/fault_sweep.h"
 #include "support/tables.h"
 
@@ -154,11 +154,9 @@ class Life {
  private:
   template <typename F>
   bool Step(int index, F&& call) {
-    try {
-      if (call()) return true;
-    } catch (int code) {
-      p_.code = code;
-    }
+    const auto [code, ok] = tmptbl_test::Catch(call);
+    if (ok) return true;
+    p_.code = code;
     return Failed(index);
   }
   bool Failed(int index) {
