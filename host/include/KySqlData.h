@@ -583,9 +583,10 @@ class KYSQLDATA_API CTovDT : public CTovData {
   ~CTovDT() override;
 
   CTovDT& operator=(const CTovDT& other);
-  CTovDT operator+(const CTovDT& other) const;  // null with a null operand
-  CTovDT operator/(TovLong divisor) const;      // null when divided by 0
-  // (a sum that is not finite is null too)
+  // Null with a null operand, or when the sum is out of range (not finite):
+  // a sum of two non-null intervals can be null.
+  CTovDT operator+(const CTovDT& other) const;
+  CTovDT operator/(TovLong divisor) const;  // null when divided by 0
 
   CTovDT* duplicate() const override;
   TovULong packValueSize() const override;
@@ -623,8 +624,10 @@ class KYSQLDATA_API CTovYM : public CTovData {
   ~CTovYM() override;
 
   CTovYM& operator=(const CTovYM& other);
-  CTovYM operator+(const CTovYM& other) const;  // null with a null operand or
-                                                // a result out of range
+  // Null with a null operand, or when the sum is out of range (a magnitude
+  // of 0xFFFFFFFF months or more): a sum of two non-null intervals can be
+  // null.
+  CTovYM operator+(const CTovYM& other) const;
   CTovYM operator/(TovLong divisor) const;      // truncates; null for 0
 
   CTovYM* duplicate() const override;

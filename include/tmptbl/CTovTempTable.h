@@ -197,6 +197,59 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // without memory; 40971 comes before this table is touched.
   CTovTempTable* Projection(int numColumns, const int* columnList);
 
+  // --- Aggregates -------------------------------------------------------------
+  // Each aggregates column `column` over rows from..to (both inclusive, in
+  // either order) of a filled table, leaving out null values; *nullEliminated
+  // becomes true when a null was left out. Common failures, in this order:
+  // a null `result` or `nullEliminated` is 40971 before anything is written;
+  // a table that is not filled (no rows committed) gives false silently;
+  // a column the table does not have or a bound outside 0..getRowQty()-1 is
+  // 40971, with `result` untouched. An int code arriving from the host during
+  // the work is passed on (thrown when the account asks for it, else false).
+  // Every aggregate puts the cursor back on the row number it had (and on no
+  // row when there was no current row); with the distinct quantifier that
+  // number may name another row afterwards.
+  //
+  // With eTovDistinct, count, sumval and avgval take each distinct value once
+  // (equal under the column's collation): rows from..to are sorted in place,
+  // ascending by the column, and the marks inside the range are cleared. A
+  // table that was sorting keeps its sort keys, sortMode and the marks
+  // outside the range; any other ends with the one-column keys, sortMode 0
+  // and no marks. After a reported code the keys and sortMode are as at
+  // entry and no mark is left inside the range.
+
+  // The smallest (minval) or largest (maxval) value, read into `result` by
+  // getColumn, so `result` must be a value getColumn can fill from the
+  // column. Of equal values the lowest-numbered row's is given, spelled as
+  // stored (text equal under the collation may differ in case). A range of
+  // nulls gives a null `result` and true. Result: what getColumn gave. The
+  // table is not changed.
+  ETovBoolean minval(unsigned int column, CTovData* result, TovLong from, TovLong to,
+                     ETovBoolean* nullEliminated);
+  ETovBoolean maxval(unsigned int column, CTovData* result, TovLong from, TovLong to,
+                     ETovBoolean* nullEliminated);
+  // The number of non-null values (of distinct non-null values with
+  // eTovDistinct) into *result, which is 0 from the start of the work on.
+  // Every column can be counted.
+  ETovBoolean count(unsigned int column, TovLong* result, TovLong from, TovLong to, ETovSetQuant quantifier,
+                    ETovBoolean* nullEliminated);
+  // The sum (sumval), or the sum divided by the number of values taken
+  // (avgval), into `result`. Numeric columns add up as doubles and `result`
+  // is assigned the double (any value that can take one); year-month and
+  // day-time interval columns add up in the host's interval arithmetic and
+  // `result` must be a CTovYM or CTovDT (any other is refused by getColumn:
+  // 40971). Unlike SQL, which gives null, a range without a non-null value
+  // gives 0 for a numeric column and leaves an interval `result` as it was.
+  // Other columns (dates, times, timestamps, text, bit strings): false,
+  // `result` untouched (with eTovDistinct the range is still sorted). False,
+  // `result` untouched and no code, too, when a row's getColumn refuses,
+  // when an interval sum leaves the interval's range, or when `result`
+  // cannot hold the value (say an integer `result` for a sum beyond 64 bits).
+  ETovBoolean sumval(unsigned int column, CTovData* result, TovLong from, TovLong to, ETovSetQuant quantifier,
+                     ETovBoolean* nullEliminated);
+  ETovBoolean avgval(unsigned int column, CTovData* result, TovLong from, TovLong to, ETovSetQuant quantifier,
+                     ETovBoolean* nullEliminated);
+
  private:
   friend struct tmptbl::TableAccess;
 
