@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -38,9 +39,11 @@ namespace {
 using tmptbl_test::Catch;
 using tmptbl_test::Caught;
 using tmptbl_test::CodeOf;
+using tmptbl_test::CountsOf;
 using tmptbl_test::CriteriaPtr;
 using tmptbl_test::kAllTypes;
 using tmptbl_test::kTypeCount;
+using tmptbl_test::ModelRow;
 using tmptbl_test::ModelRows;
 using tmptbl_test::IsOrdered;
 using tmptbl_test::RandomRows;
@@ -51,7 +54,9 @@ using tmptbl_test::SameRows;
 using tmptbl_test::Types;
 using tmptbl_test::Dir;
 using tmptbl_test::EntriesPastEnd;
+using tmptbl_test::EquivalenceKey;
 using tmptbl_test::FaultRun;
+using tmptbl_test::FullRowKeys;
 using tmptbl_test::Impl;
 using tmptbl_test::IntRow;
 using tmptbl_test::IntRows;
@@ -149,6 +154,44 @@ TEST(TableSort, MultiKeySortsMatchAReferenceSortOnEveryColumnType) {
 
     ASSERT_EQ(table->termSort(), eTovTrue);
     EXPECT_EQ(MarkedRows(*table), Positions{});
+  }
+}
+
+// Sorted into runs under every column, a table's runs are the classes of
+// rows the model counts as equal: one equivalence key per run, each key in
+// one run only, each run as long as the model's count.
+TEST(TableSort, FullRowRunsAreTheModelsClassesOfEqualRows) {
+  const Types types(std::begin(kAllTypes), std::end(kAllTypes));
+  std::mt19937 rng(4242);
+  for (int round = 0; round < kTypeCount; ++round) {
+    SCOPED_TRACE(testing::Message() << "seed 4242 round " << round);
+    HostTestScope host;
+    // Two columns vary (each column in two rounds), so that whole rows repeat.
+    ModelRows rows = RandomRows(types, 300, rng);
+    for (ModelRow& row : rows) {
+      for (int k = 0; k < kTypeCount; ++k) {
+        if (k != round && k != (round + 5) % kTypeCount) row[k] = rows[0][k];
+      }
+    }
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->initSort(*MakeCriteria(FullRowKeys(types)), eTovSortGroupsSearchable), eTovTrue);
+    table->utl_WaveOrderH(4, 0, static_cast<TovLong>(rows.size()) - 1);
+    const ModelRows sorted = ReadModelRows(*table, types);
+    const std::map<std::string, int> counts = CountsOf(types, rows);
+    ASSERT_LT(counts.size() * 4, rows.size() * 3);  // rows do repeat
+    std::map<std::string, int> seen;
+    TovLong start = 0;
+    for (TovLong end : MarkedRows(*table)) {
+      const std::string key = EquivalenceKey(types, sorted[static_cast<std::size_t>(start)]);
+      for (TovLong p = start; p <= end; ++p) {
+        EXPECT_EQ(EquivalenceKey(types, sorted[static_cast<std::size_t>(p)]), key) << "row " << p;
+      }
+      EXPECT_EQ(seen.count(key), 0u) << "run ending at " << end;
+      seen[key] = static_cast<int>(end - start + 1);
+      start = end + 1;
+    }
+    EXPECT_EQ(seen, counts);
   }
 }
 

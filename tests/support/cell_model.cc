@@ -99,6 +99,24 @@ CTovTime* TimeOf(ValuePool& pool, const Cell& c) {
 
 }  // namespace
 
+void PrintTo(const Cell& c, std::ostream* out) {
+  if (c.null) {
+    *out << "null";
+    return;
+  }
+  *out << "{" << c.whole << ", " << c.minor << ", " << c.real << ", \"";
+  for (char16_t u : c.text) {
+    if (u < 0x80) {
+      *out << static_cast<char>(u);
+    } else {
+      *out << "\\u" << std::hex << static_cast<unsigned>(u) << std::dec;
+    }
+  }
+  *out << "\"";
+  if (c.zone) *out << ", zone " << (c.zoneSign == 1 ? "-" : "+") << c.zoneMagnitude;
+  *out << "}";
+}
+
 // ---------------------------------------------------------------------------
 // Tables.
 

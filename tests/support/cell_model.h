@@ -10,7 +10,7 @@
 //                    bytes, the random domain giving odd and even lengths.
 //   kAllTypes        every Type once.
 //   Cell             one decoded value: null, or its parts (see the struct).
-//   ModelRow         one decoded row, a Cell per column.
+//   ModelRow         one decoded row, a Cell per column; PrintTo shows one.
 //
 // Tables
 //   Prototype        the column-defining value of a type.
@@ -60,6 +60,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +100,9 @@ struct Cell {
 };
 using ModelRow = std::vector<Cell>;
 using ModelRows = std::vector<ModelRow>;
+
+// A cell's parts, for failure messages (gtest finds it for rows too).
+void PrintTo(const Cell& cell, std::ostream* out);
 
 // --- Tables
 

@@ -20,12 +20,13 @@
 // The scenario is called once per run, inside a fresh HostTestScope (so it
 // must open none of its own), and must call Inject exactly once. The first
 // run of each account answer injects nothing and counts the allocations and
-// host calls of the operation; the allocation runs go through the counted
-// allocations (the operation must take the same path until its first
-// fault), the throw runs until one sees no throw (its outcome must then be
-// the success), the count bounding them. Every value
-// the scenario makes must be gone when it returns: the scope then reports a
-// leak as a failure of the run, named by a trace line.
+// host calls of the operation. The allocation runs go through the counted
+// allocations (the operation must take the same path up to its first
+// fault); the throw runs go on until one sees no throw, the count bounding
+// them. A run that reports success, injected or not, must give the model's
+// result: an operation may absorb a fault (an optional allocation). Every
+// value the scenario makes must be gone when it returns: the scope then
+// reports a leak as a failure of the run, named by a trace line.
 //
 // FaultRun
 //   Inject          runs the operation under this run's fault; its code
