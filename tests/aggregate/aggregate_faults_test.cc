@@ -99,13 +99,16 @@ Want WantFor(const Scenario& s, const ModelRows& rows) {
     want.number = static_cast<double>(distinct.size());
     return want;
   }
-  std::int64_t sum = 0;
-  for (const Cell& c : distinct) sum += c.whole;
   const auto n = static_cast<std::int64_t>(distinct.size());
   if (type == Type::kYm) {
-    want.number = n == 0 ? 777.0 : static_cast<double>(sum / n);
+    std::int64_t months = 0;
+    for (const Cell& c : distinct) months += c.whole;
+    want.number = n == 0 ? 777.0 : static_cast<double>(months / n);
   } else {
-    want.number = n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
+    // Doubles added in the ascending order the pass visits the values in.
+    double sum = 0;
+    for (const Cell& c : distinct) sum += static_cast<double>(c.whole);
+    want.number = n == 0 ? 0.0 : sum / static_cast<double>(n);
   }
   return want;
 }
