@@ -10,6 +10,7 @@
 #pragma once
 
 #include "KySqlData.h"
+#include "foundation/guarded.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
 
@@ -54,5 +55,22 @@ class CursorKeeper {
   TovLong cursor_;
   bool hadRow_;
 };
+
+// Runs an aggregate: the entry checks, then body(op, range) (returning a
+// GuardedExit<ETovBoolean>) as the guarded operation, with the cursor kept
+// and put back before a code goes on to the caller.
+template <typename Body>
+ETovBoolean RunAggregate(TempTableImpl* impl, const void* result, ETovBoolean* nullEliminated, unsigned column,
+                         TovLong from, TovLong to, Body&& body) {
+  AggregateRange range;
+  if (!AcceptAggregate(impl, result, nullEliminated, column, from, to, &range)) return eTovFalse;
+  GuardedOp<ETovBoolean> op(eTovFalse);
+  return op.Run(
+      [&]() -> GuardedExit<ETovBoolean> {
+        CursorKeeper cursor(impl->directory);
+        return body(op, range);
+      },
+      [](int code) { return PassOn(code); });
+}
 
 }  // namespace tmptbl

@@ -40,28 +40,25 @@ using namespace tmptbl;
 ETovBoolean CTovTempTable::count(unsigned int column, TovLong* result, TovLong from, TovLong to,
                                  ETovSetQuant quantifier, ETovBoolean* nullEliminated) {
   TempTableImpl* impl = impl_;
-  AggregateRange range;
-  if (!AcceptAggregate(impl, result, nullEliminated, column, from, to, &range)) return eTovFalse;
-  GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
-      [&] {
-        CursorKeeper cursor(impl->directory);
-        *result = 0;
-        const ColumnDesc& desc = *TTabColumn(impl->descriptor, static_cast<int>(column));
-        RowDirectory* dir = impl->directory;
-        auto countRow = [&](TovLong i) { return CountRow(desc, RowDirAddress(dir, i), result, nullEliminated); };
-        if (quantifier != eTovDistinct) {
-          for (TovLong i = range.lo; i <= range.hi; ++i) {
-            if (!countRow(i)) return op.Leave(eTovFalse);
-          }
-          return op.Leave(eTovTrue);
-        }
-        DistinctPass pass(*this, column, range);
-        const DistinctPass::Sorted sorted = pass.Sort();
-        if (sorted != DistinctPass::Sorted::kYes) return UnsortedExit(op, sorted);
-        const bool counted = pass.ForEachRun(countRow);
-        pass.Complete();
-        return op.Leave(counted ? eTovTrue : eTovFalse);
-      },
-      [](int code) { return PassOn(code); });
+  return RunAggregate(impl, result, nullEliminated, column, from, to,
+                      [&](const GuardedOp<ETovBoolean>& op, AggregateRange range) {
+                        *result = 0;
+                        const ColumnDesc& desc = *TTabColumn(impl->descriptor, static_cast<int>(column));
+                        RowDirectory* dir = impl->directory;
+                        auto countRow = [&](TovLong i) {
+                          return CountRow(desc, RowDirAddress(dir, i), result, nullEliminated);
+                        };
+                        if (quantifier != eTovDistinct) {
+                          for (TovLong i = range.lo; i <= range.hi; ++i) {
+                            if (!countRow(i)) return op.Leave(eTovFalse);
+                          }
+                          return op.Leave(eTovTrue);
+                        }
+                        DistinctPass pass(*this, column, range);
+                        const DistinctPass::Sorted sorted = pass.Sort();
+                        if (sorted != DistinctPass::Sorted::kYes) return UnsortedExit(op, sorted);
+                        const bool counted = pass.ForEachRun(countRow);
+                        pass.Complete();
+                        return op.Leave(counted ? eTovTrue : eTovFalse);
+                      });
 }

@@ -56,19 +56,14 @@ TovLong ExtremeRow(const TempTableImpl* impl, Extreme extreme, unsigned column, 
 ETovBoolean ExtremeValue(CTovTempTable& table, Extreme extreme, unsigned column, CTovData* result, TovLong from,
                          TovLong to, ETovBoolean* nullEliminated) {
   TempTableImpl* impl = TableAccess::Impl(table);
-  AggregateRange range;
-  if (!AcceptAggregate(impl, result, nullEliminated, column, from, to, &range)) return eTovFalse;
-  GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
-      [&] {
-        CursorKeeper cursor(impl->directory);
-        const TovLong best = ExtremeRow(impl, extreme, column, range, nullEliminated);
-        if (best == kNoNullTest) return op.Leave(eTovFalse);
-        // With every value null, any row of the range gives the null value.
-        RowDirMoveCursor(impl->directory, best != kEveryValueNull ? best : range.lo);
-        return op.Leave(table.getColumn(static_cast<int>(column), result));
-      },
-      [](int code) { return PassOn(code); });
+  return RunAggregate(impl, result, nullEliminated, column, from, to,
+                      [&](const GuardedOp<ETovBoolean>& op, AggregateRange range) {
+                        const TovLong best = ExtremeRow(impl, extreme, column, range, nullEliminated);
+                        if (best == kNoNullTest) return op.Leave(eTovFalse);
+                        // With every value null, any row of the range gives the null value.
+                        RowDirMoveCursor(impl->directory, best != kEveryValueNull ? best : range.lo);
+                        return op.Leave(table.getColumn(static_cast<int>(column), result));
+                      });
 }
 
 }  // namespace

@@ -134,12 +134,9 @@ GuardedExit<ETovBoolean> SumIntervals(const GuardedOp<ETovBoolean>& op, CTovTemp
 ETovBoolean SumOrAverage(CTovTempTable& table, Mean mean, unsigned column, CTovData* result, TovLong from,
                          TovLong to, ETovSetQuant quantifier, ETovBoolean* nullEliminated) {
   TempTableImpl* impl = TableAccess::Impl(table);
-  AggregateRange range;
-  if (!AcceptAggregate(impl, result, nullEliminated, column, from, to, &range)) return eTovFalse;
-  GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
-      [&]() -> GuardedExit<ETovBoolean> {
-        CursorKeeper cursor(impl->directory);
+  return RunAggregate(
+      impl, result, nullEliminated, column, from, to,
+      [&](const GuardedOp<ETovBoolean>& op, AggregateRange range) -> GuardedExit<ETovBoolean> {
         // Once made, the pass restores the table on every way out.
         std::optional<DistinctPass> pass;
         if (quantifier == eTovDistinct) {
@@ -170,8 +167,7 @@ ETovBoolean SumOrAverage(CTovTempTable& table, Mean mean, unsigned column, CTovD
         // table as at entry.
         if (pass && exit.leave) pass->Complete();
         return exit;
-      },
-      [](int code) { return PassOn(code); });
+      });
 }
 
 }  // namespace
