@@ -177,6 +177,13 @@ void Sweep(const Scenario& s) {
       EXPECT_TRUE(now == entry || (distinct && now == SortState{entry.criteria, entry.sortMode, Outside(entry.marks)}) ||
                   (run.ThrowsFromHost() && Completed(*table, s, entry)))
           << testing::PrintToString(now) << " after entry " << testing::PrintToString(entry);
+      // An average is handed to `result` only at the end of the work.
+      if (s.agg == Agg::kAvg) {
+        const double have = s.column == 1 ? static_cast<double>(static_cast<CTovYM*>(result)->Months())
+                                          : static_cast<CTovDouble*>(result)->getValue();
+        EXPECT_TRUE(have == (s.column == 1 ? 777.0 : -1.0) || (run.ThrowsFromHost() && have == *want.number))
+            << have;
+      }
     }
     Dir(*table)->current = nullptr;
     EXPECT_TRUE(SameRows(ReadModelRows(*table, kTypes), rows));
