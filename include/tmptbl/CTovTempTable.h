@@ -16,7 +16,9 @@
 // result (false, 0, -1 or null) and raises nothing. A failure that carries an
 // int error code (40968 no memory, 40971 bad argument, 2560 column cannot be
 // stored, 14248 collation conflict) asks the host's CheckGlobalAccount(0):
-// non-zero throws the code as an int, zero returns the failure result.
+// non-zero throws the code as an int, zero returns the failure result. With
+// the stand-in host an engine chooses that answer with TovSetAccountAnswer;
+// tmptbl/error_codes.h names the codes.
 #pragma once
 
 #include <cstdint>
