@@ -462,6 +462,21 @@ TEST(TableSort, CriterionBeyondTheTableEndsTheComparison) {
   }
 }
 
+// Past the sorting network's five rows too: every pair compares equal, so
+// the wave finishes without an exchange and all rows form one run.
+TEST(TableSort, ASortByAMissingColumnLeavesTheRowsAsTheyWere) {
+  HostTestScope host;
+  std::mt19937 rng(41);
+  IntRows rows;
+  for (int k = 0; k < 40; ++k) rows.push_back({static_cast<std::int64_t>(rng() % 7), k});
+  TablePtr table = MakeIntTable(2, rows);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->initSort(*MakeCriteria({{2}, {0}}), eTovSortGroupsSearchable), eTovTrue);
+  EXPECT_EQ(table->utl_WaveOrderH(eTovWaveSortRuns, 0, 39), 0);
+  ASSERT_EQ(table->termSort(), eTovTrue);
+  EXPECT_EQ(ReadIntRows(*table), rows);
+}
+
 // ---------------------------------------------------------------------------
 // The sorting phase.
 
