@@ -121,7 +121,7 @@ std::int64_t HostTestScope::InjectedFailures() const {
 }
 std::int64_t HostTestScope::InjectedThrows() const { return g_controls.injectedThrows; }
 
-void HostTestScope::SetAccountAnswer(int answer) { g_controls.accountAnswer = answer; }
+void HostTestScope::SetAccountAnswer(int answer) { TovSetAccountAnswer(answer); }
 
 std::int64_t HostTestScope::Calls(HostOp op) const {
   if (op == HostOp::kAny) {
