@@ -164,7 +164,7 @@ class KeySearch {
         const std::uint32_t m = Load32(slot + kYmMagnitude);
         return SignedMagnitudeOrder(Load32(slot + kYmSign) == 1 && m != 0,
                                     ym.getSign() == 1 && ym.getMagnitude() != 0,
-                                    CompareUnsigned(m, ym.getMagnitude()));
+                                    CompareUnsigned<std::uint32_t>(m, ym.getMagnitude()));
       }
       case kClassDayTime: {
         const auto& dt = static_cast<const CTovDT&>(key);
@@ -200,7 +200,7 @@ class KeySearch {
   }
 
   static int CompareDate(const unsigned char* major, const unsigned char* minor, const CTovDate& key) {
-    int r = CompareUnsigned(Load32(major), key.getMajor());
+    int r = CompareUnsigned<std::uint32_t>(Load32(major), key.getMajor());
     return r != 0 ? r : CompareUnsigned(Load16(minor), key.getMinor());
   }
 
