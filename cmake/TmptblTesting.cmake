@@ -10,6 +10,7 @@ set(TMPTBL_GTEST_SOURCE_DIR "" CACHE PATH
 if(TMPTBL_GTEST_SOURCE_DIR)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)  # Visual C++: the project's CRT
   add_subdirectory(${TMPTBL_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest
     EXCLUDE_FROM_ALL SYSTEM)
 else()
