@@ -19,17 +19,23 @@ endif()
 
 # Programs that run under an emulator (Wine for the Windows build) share one
 # prefix, made by a first step before any test and shut down after the last.
+# Every step has a time limit, so that an emulator waiting for something that
+# never comes fails the run instead of holding it.
+set(TMPTBL_EMULATED_TIMEOUT 300)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wine_prefix_setup COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i)
   add_test(NAME wine_prefix_cleanup COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} stop)
-  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix)
-  set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
+  set_tests_properties(wine_prefix_setup PROPERTIES
+    FIXTURES_SETUP wine_prefix TIMEOUT ${TMPTBL_EMULATED_TIMEOUT})
+  set_tests_properties(wine_prefix_cleanup PROPERTIES
+    FIXTURES_CLEANUP wine_prefix TIMEOUT ${TMPTBL_EMULATED_TIMEOUT})
 endif()
 
 # tmptbl_emulated_test(<test>...): the tests need the emulator's prefix.
 function(tmptbl_emulated_test)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    set_tests_properties(${ARGN} PROPERTIES
+      FIXTURES_REQUIRED wine_prefix TIMEOUT ${TMPTBL_EMULATED_TIMEOUT})
   endif()
 endfunction()
 
