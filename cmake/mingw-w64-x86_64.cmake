@@ -1,5 +1,6 @@
-# Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (the posix thread
-# model, whose libstdc++ has std::mutex and std::thread). The GCC runtime links
+# Cross-compiling for 64-bit Windows with Debian's MinGW-w64, in the posix
+# thread model: GoogleTest locks with std::mutex, which GCC 12's libstdc++
+# lacks in the win32 model. The GCC runtime (winpthread included) links
 # statically into every DLL and program, so they run under Wine (or on
 # Windows) with nothing beside them but the project's own DLLs.
 set(CMAKE_SYSTEM_NAME Windows)
