@@ -1,5 +1,6 @@
 // The test controls: the countdowns behind injected failures and throws, call
 // counters, poison and the leak check of a HostTestScope.
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,7 +58,7 @@ namespace {
 using kysql::g_controls;
 
 void DefaultLeakReporter(std::int64_t blocks, std::size_t bytes) {
-  std::fprintf(stderr, "KySqlData: %ld blocks (%zu bytes) leaked in a test scope\n", blocks, bytes);
+  std::fprintf(stderr, "KySqlData: %" PRId64 " blocks (%zu bytes) leaked in a test scope\n", blocks, bytes);
   std::abort();
 }
 
