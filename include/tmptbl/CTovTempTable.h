@@ -3,9 +3,11 @@
 // Order of use: construct; Create (name and column definitions); StartInsert,
 // Insert for each row, CommitInsert; then read through the cursor (First,
 // Next, Absolute, getColumn), update in place (updateColumn), sort
-// (initSort, the engine's utl_WaveOrderH, termSort), search (Search) and test
-// for duplicates (isuniq); finally Drop or destroy. The cursor operations and
-// getColumn also work while the insert phase is open.
+// (initSort, the engine's utl_WaveOrderH, termSort), search (Search), test
+// for duplicates (isuniq), combine with another table into a new one
+// (Distinct, Union, UnionAll, Except, ExceptAll, Intersect, IntersectAll) or
+// project onto some columns (Projection); finally Drop or destroy. The
+// cursor operations and getColumn also work while the insert phase is open.
 //
 // Sharing: copies of a table share its stored rows and column layout through
 // counted handles (an updateColumn through one is seen by all); each owns its
@@ -14,8 +16,8 @@
 //
 // Failure: an operation refused for the table's state returns its failure
 // result (false, 0, -1 or null) and raises nothing. A failure that carries an
-// int error code (40968 no memory, 40971 bad argument, 2560 column cannot be
-// stored, 14248 collation conflict) asks the host's CheckGlobalAccount(0):
+// int error code (40968 no memory, 40971 bad argument, 40972 no usable
+// operand, 2560 column cannot be stored, 14248 collation conflict) asks the host's CheckGlobalAccount(0):
 // non-zero throws the code as an int, zero returns the failure result. With
 // the stand-in host an engine chooses that answer with TovSetAccountAnswer;
 // tmptbl/error_codes.h names the codes.
