@@ -3,9 +3,11 @@
 // Order of use: construct; Create (name and column definitions); StartInsert,
 // Insert for each row, CommitInsert; then read through the cursor (First,
 // Next, Absolute, getColumn), update in place (updateColumn), sort
-// (initSort, the engine's utl_WaveOrderH, termSort), search (Search) and test
-// for duplicates (isuniq); finally Drop or destroy. The cursor operations and
-// getColumn also work while the insert phase is open.
+// (initSort, the engine's utl_WaveOrderH, termSort), search (Search), test
+// for duplicates (isuniq), combine with another table into a new one
+// (Distinct, Union, UnionAll, Except, ExceptAll, Intersect, IntersectAll) or
+// project onto some columns (Projection); finally Drop or destroy. The
+// cursor operations and getColumn also work while the insert phase is open.
 //
 // Sharing: copies of a table share its stored rows and column layout through
 // counted handles (an updateColumn through one is seen by all); each owns its
@@ -14,9 +16,11 @@
 //
 // Failure: an operation refused for the table's state returns its failure
 // result (false, 0, -1 or null) and raises nothing. A failure that carries an
-// int error code (40968 no memory, 40971 bad argument, 2560 column cannot be
-// stored, 14248 collation conflict) asks the host's CheckGlobalAccount(0):
-// non-zero throws the code as an int, zero returns the failure result.
+// int error code (40968 no memory, 40971 bad argument, 40972 no usable
+// operand, 2560 column cannot be stored, 14248 collation conflict) asks the host's CheckGlobalAccount(0):
+// non-zero throws the code as an int, zero returns the failure result. With
+// the stand-in host an engine chooses that answer with TovSetAccountAnswer;
+// tmptbl/error_codes.h names the codes.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +33,8 @@
 // The sorting mode given to initSort. Bit 0 or bit 2 makes initSort mark the
 // last row, so that the whole table is one group for the group-wise sort;
 // bit 2 also makes the table searchable at once. The library passes
-// eTovSortGroupsSearchable.
+// eTovSortGroupsSearchable. (utl_WaveOrderH's mode is another thing, an
+// ETovWaveMode: see the sorting section below.)
 enum ETovSorting : std::int32_t {
   eTovSortPlain = 0,             // no group mark
   eTovSortGroups = 1,            // one group: the whole table
@@ -63,27 +68,44 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
 
   // --- Life cycle ---------------------------------------------------------
   // Gives a new table its name and columns. False on a table that already has
-  // columns. Fails with 2560 for a column type that cannot be stored.
+  // columns. Fails with 2560 for a column type that cannot be stored. Nothing
+  // of `columns` is read after Create returns: the definitions and their
+  // values may be destroyed at once.
   ETovBoolean Create(const CTovUcStr& name, const CTovRow& columns);
   // Releases the implementation; later operations refuse. Always true.
   ETovBoolean Drop();
   // Opens the insert phase of a created table that holds no rows.
   ETovBoolean StartInsert();
   // Appends a row: one value per column, in column order, of the column's
-  // type (a null value of any type stores null). 40968 without memory, 40971
-  // for a missing or mismatching value, 2560 for a column that cannot be
-  // stored.
+  // type (a null value of any type stores null). A row with more values
+  // stores the first ones and never looks at the rest. 40968 without memory,
+  // 40971 for fewer values than columns or a missing or mismatching value,
+  // 2560 for a column that cannot be stored.
   ETovBoolean Insert(const CTovIRow& row);
   // Closes the insert phase: filled with rows, empty without.
   ETovBoolean CommitInsert();
 
   // --- Cursor --------------------------------------------------------------
+  // Rows are numbered from 0; a row number names a place, which sorting may
+  // fill with another row. The moves work while inserting and once filled;
+  // each refuses (false, the cursor where it was) on a table with no rows.
+  // They never raise a code. A walk over every row:
+  //   for (bool ok = t.First() == eTovTrue; ok; ok = t.Next() == eTovTrue)
+  // Moves to row 0.
   ETovBoolean First();
+  // Moves to the row after the cursor. Before any move the cursor counts as
+  // on row 0, so a Next before First reaches row 1. False on the last row,
+  // where the cursor stays.
   ETovBoolean Next();
+  // Moves to row `rowNumber`; false (the cursor stays) for a negative number
+  // or one not below getRowQty().
   ETovBoolean Absolute(long long rowNumber);
-  // Rows in the table (0 when empty).
+  // Rows in the table (0 when empty); while inserting, the rows so far.
   TovLong getRowQty() const;
-  // Row number of the cursor; -1 when there are no rows.
+  // Row number of the cursor; -1 when there are no rows. Before the first
+  // First, Next or Absolute (just after CommitInsert, say) it gives 0 though
+  // no row is current yet: getColumn and updateColumn refuse (false, no
+  // code) until the cursor has moved.
   TovLong getRowNum() const;
 
   // --- Columns of the current row -------------------------------------------
@@ -97,6 +119,33 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   ETovBoolean updateColumn(int column, CTovData* value);
 
   // --- Sorting ---------------------------------------------------------------
+  // A filled table is sorted in three calls:
+  //
+  //   t.initSort(keys, eTovSortGroupsSearchable);
+  //   t.utl_WaveOrderH(eTovWaveSortRuns, 0, t.getRowQty() - 1);
+  //   t.termSort();
+  //
+  // initSort opens a sorting phase: it installs a copy of the keys, clears
+  // every mark and, in a group mode, marks the last row, so that the whole
+  // table is one group. utl_WaveOrderH (the engine's, CTovOrder.h) sorts the
+  // group by the keys and, in mode eTovWaveSortRuns, marks the last row of
+  // each run of rows equal under the keys; it returns the first row of the
+  // first run of two or more, or hi + 1 when all rows differ. While the phase
+  // is open, getboundsG and getboundsM read the marks, and a second
+  // utl_WaveOrderH (after setCriteria) sorts only within the runs of the
+  // first. termSort clears the marks and makes the table searchable.
+  //
+  // utl_WaveOrderH sorts nothing and returns hi + 1 on a table on which no
+  // phase was ever opened (keys installed by setCriteria are not enough), on
+  // a dropped table, and for lo below 0 or above hi. A hi past the last row
+  // sorts up to the last row. utl_WaveOrderM(lo, hi) sorts rows lo..hi by
+  // the installed keys with no phase and no marks; it returns 1 also when
+  // nothing could move (no keys installed, a dropped table), 0 for lo > hi.
+  //
+  // A key whose column is at or beyond the table's column count ends the
+  // comparison: the keys after it are never looked at, and a sort by such a
+  // column alone succeeds and leaves the rows as they were.
+
   // Opens a sorting phase with a copy of `criteria`: clears every mark and,
   // for the group modes, marks the last row. False on a table not filled.
   ETovBoolean initSort(const CTovOrderCriterias& criteria, ETovSorting mode);
@@ -120,7 +169,10 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   ETovBoolean Search(const CTovIRow& key);
   // Whether rows lo..hi hold no two rows equal in every column (rows with a
   // null in some column never count as equal). Sorts the range by all
-  // columns.
+  // columns. A range outside the table (lo < 0, hi >= getRowQty(), lo > hi)
+  // is 40971; when the account answers with failure results that is false
+  // too, so false then means "duplicates" or "bad range" alike: check the
+  // range first.
   ETovBoolean isuniq(TovLong lo, TovLong hi);
 
   // --- Relational operators ----------------------------------------------------
