@@ -267,8 +267,11 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // ascending by the column, and the marks inside the range are cleared. A
   // table that was sorting keeps its sort keys, sortMode and the marks
   // outside the range; any other ends with the one-column keys, sortMode 0
-  // and no marks. After a reported code the keys and sortMode are as at
-  // entry and no mark is left inside the range.
+  // and no marks. The sort takes memory: without it 40968 (thrown, or
+  // false). After a reported code the keys and sortMode are as at entry and
+  // no mark is left inside the range. A searchable table stays marked
+  // searchable; its order by its own keys still holds when the range was
+  // rows equal under those keys (a group of its sort), not otherwise.
 
   // The smallest (minval) or largest (maxval) value, read into `result` by
   // getColumn, so `result` must be a value getColumn can fill from the

@@ -215,6 +215,42 @@ TEST(AggregateArguments, RefusedInOrderBeforeAnythingIsTouched) {
   }
 }
 
+// A table that is not filled refuses silently: created only, inserting (with
+// a row in), committed without rows, and without implementation.
+TEST(AggregateArguments, TablesNotFilledRefuseWithoutAccountCalls) {
+  enum class State { kCreated, kInserting, kCommittedEmpty, kDropped };
+  for (State state : {State::kCreated, State::kInserting, State::kCommittedEmpty, State::kDropped}) {
+    for (Agg a : kAllAggs) {
+      SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state) << " " << NameOf(a));
+      HostTestScope host(/*raiseCodes=*/true);
+      ValuePool pool;
+      TablePtr table = tmptbl_test::MakeEmptyTable({pool.NullInt()});
+      ASSERT_TRUE(table);
+      if (state == State::kInserting || state == State::kCommittedEmpty) {
+        ASSERT_EQ(table->StartInsert(), eTovTrue);
+      }
+      if (state == State::kInserting) {
+        CTovIRow row(1);
+        row.set(0, pool.Int(3));
+        ASSERT_EQ(table->Insert(row), eTovTrue);
+      }
+      if (state == State::kCommittedEmpty) {
+        ASSERT_EQ(table->CommitInsert(), eTovTrue);
+      }
+      if (state == State::kDropped) {
+        ASSERT_EQ(table->Drop(), eTovTrue);
+      }
+      host.ResetCounts();
+      const Recorded r = CallRecorded(*table, a, 0, 0, 0, false, false);
+      EXPECT_EQ(r.got, (Aggregated{0, eTovFalse, eTovFalse, {}}));
+      EXPECT_FALSE(r.resultWritten);
+      for (HostOp op : {HostOp::kIncreaseAccount, HostOp::kCheckAccount, HostOp::kDecreaseAccount}) {
+        EXPECT_EQ(host.Calls(op), 0);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Interval columns: the host's CTovYM and CTovDT arithmetic.
 
