@@ -268,10 +268,11 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // table that was sorting keeps its sort keys, sortMode and the marks
   // outside the range; any other ends with the one-column keys, sortMode 0
   // and no marks. The sort takes memory: without it 40968 (thrown, or
-  // false). After a reported code the keys and sortMode are as at entry and
-  // no mark is left inside the range. A searchable table stays marked
-  // searchable; its order by its own keys still holds when the range was
-  // rows equal under those keys (a group of its sort), not otherwise.
+  // false). After a failure (a code, or sumval's and avgval's false other
+  // than for a column that cannot be summed) the keys and sortMode are as
+  // at entry and no mark is left inside the range. A searchable table stays
+  // marked searchable; its order by its own keys still holds when the range
+  // was rows equal under those keys (a group of its sort), not otherwise.
 
   // The smallest (minval) or largest (maxval) value, read into `result` by
   // getColumn, so `result` must be a value getColumn can fill from the

@@ -58,7 +58,7 @@ ETovBoolean CTovTempTable::count(unsigned int column, TovLong* result, TovLong f
                         const DistinctPass::Sorted sorted = pass.Sort();
                         if (sorted != DistinctPass::Sorted::kYes) return UnsortedExit(op, sorted);
                         const bool counted = pass.ForEachRun(countRow);
-                        pass.Complete();
+                        if (counted) pass.Complete();
                         return op.Leave(counted ? eTovTrue : eTovFalse);
                       });
 }

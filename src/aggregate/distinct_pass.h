@@ -12,8 +12,9 @@
 //     the marks outside the range back, no mark inside the range;
 //   completed, on a table that was not sorting: the one-column keys stay
 //     installed (its own are deleted), sortMode 0, no marks;
-//   failed: the table's own keys and sortMode as at entry, no mark inside the
-//     range (none at all on a table that was not sorting).
+//   failed (a code, or the aggregate's work failing): the table's own keys
+//     and sortMode as at entry, no mark inside the range (none at all on a
+//     table that was not sorting).
 // In every case the rows of the range are a permutation of what they were,
 // sorted once the sort completed; rows outside the range do not move.
 #pragma once

@@ -12,7 +12,8 @@
 // getColumn refuses, a sum the host's arithmetic makes null although both
 // operands were not (an interval out of range), or a final assignment that
 // `result` refuses (a sum its type cannot hold) each make the operation
-// false, with `result` untouched and no code. With no value taken a numeric
+// false, with `result` untouched and no code; with DISTINCT the table's keys
+// and sortMode are then as at entry. With no value taken a numeric
 // `result` gets 0 and an interval `result` stays as it was.
 #include <memory>
 #include <optional>
@@ -146,7 +147,8 @@ ETovBoolean SumOrAverage(CTovTempTable& table, Mean mean, unsigned column, CTovD
         }
         DistinctPass* passPtr = pass ? &*pass : nullptr;
         GuardedExit<ETovBoolean> exit{eTovFalse, true};
-        switch (SumKindOf(TTabColumn(impl->descriptor, static_cast<int>(column))->storageClass)) {
+        const SumKind kind = SumKindOf(TTabColumn(impl->descriptor, static_cast<int>(column))->storageClass);
+        switch (kind) {
           case SumKind::kNumeric: {
             CTovDouble value;
             Accumulation<CTovDouble> acc(table, column, &value, nullEliminated);
@@ -163,9 +165,9 @@ ETovBoolean SumOrAverage(CTovTempTable& table, Mean mean, unsigned column, CTovD
             exit = op.Leave(eTovFalse);  // the range stays sorted, its marks cleared
             break;
         }
-        // A plain false completes the pass; a reported code leaves the
-        // table as at entry.
-        if (pass && exit.leave) pass->Complete();
+        // A sum that failed leaves the table as at entry; a column that
+        // cannot be summed is still sorted, as a completed pass leaves it.
+        if (pass && (exit.value == eTovTrue || kind == SumKind::kNone)) pass->Complete();
         return exit;
       });
 }

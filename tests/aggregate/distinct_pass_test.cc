@@ -209,5 +209,37 @@ TEST(DistinctPass, AFailedSortLeavesTheTableAsAtEntry) {
   }
 }
 
+// A distinct sum that fails without a code (an interval sum out of range)
+// leaves a table that was not sorting with its own keys and no marks; one
+// over a column that cannot be summed is left as a completed pass leaves
+// it, the range sorted.
+TEST(DistinctPass, AFailedSumPutsTheKeysBackARefusedColumnStaysSorted) {
+  for (bool summable : {true, false}) {
+    SCOPED_TRACE(summable ? "overflowing year-month sum" : "date column");
+    HostTestScope host;
+    tmptbl_test::ValuePool pool;
+    CTovData* prototype = summable ? static_cast<CTovData*>(pool.Make<CTovYM>()) : pool.Make<CTovDate>();
+    auto value = [&](int k) -> CTovData* {
+      if (summable) return pool.Make<CTovYM>(k == 0 ? 0xFFFFFFF0u : 0x20u, 0);
+      return pool.Make<CTovDate>(2000 + (3 - k), 1, 1);
+    };
+    TablePtr table = tmptbl_test::MakeTable({prototype}, {{value(0)}, {value(1)}, {value(2)}});
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->setCriteria(*MakeCriteria({{0, eTovDescending}})), eTovTrue);
+    const CTovOrderCriterias* own = Impl(*table)->criteria;
+    CTovYM result(1, 0);
+    ETovBoolean flag;
+    EXPECT_EQ(table->sumval(0, &result, 0, 2, eTovDistinct, &flag), eTovFalse);
+    EXPECT_EQ(result.Months(), 1);
+    EXPECT_EQ(Impl(*table)->sortMode, 0);
+    EXPECT_TRUE(MarkedRows(*table).empty());
+    if (summable) {
+      EXPECT_EQ(Impl(*table)->criteria, own);
+    } else {
+      EXPECT_EQ(KeysOf(*Impl(*table)->criteria), (Keys{{0, eTovAscending, 0}}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tmptbl
