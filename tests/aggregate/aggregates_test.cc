@@ -14,6 +14,7 @@
 #include "KySqlDataTesting.h"
 #include "aggregate/aggregate_harness.h"
 #include "foundation/error_codes.h"
+#include "storage/descriptor.h"
 #include "support/directory.h"
 #include "support/tables.h"
 
@@ -486,6 +487,35 @@ TEST(TextAggregates, CaseVariantsAreEqualAndTheFirstSpellingWins) {
     }
     EXPECT_EQ(Aggregate(*table, Agg::kCount, 0, 0, 6, eTovAll), Gave(6, true));
     EXPECT_EQ(Aggregate(*table, Agg::kCount, 0, 0, 6, eTovDistinct), Gave(ci ? 3 : 6, true));
+  }
+}
+
+// A column whose storage class is none of the nine (a descriptor the
+// library never builds): no null test can be made, so every aggregate gives
+// false, leaving the account and putting the cursor back; nothing is thrown.
+TEST(Aggregates, AColumnOfNoStorageClassGivesFalse) {
+  for (Agg a : kAllAggs) {
+    for (ETovSetQuant q : kQuantifiers) {
+      SCOPED_TRACE(testing::Message() << NameOf(a) << " q=" << q);
+      HostTestScope host(/*raiseCodes=*/true);
+      TablePtr table = MakeIntTable(1, Ints({1, 2}));
+      ASSERT_TRUE(table);
+      ColumnDesc& column = tmptbl_test::Impl(*table)->descriptor->state()->columns[0];
+      const std::uint16_t storageClass = column.storageClass;
+      column.storageClass = 10;
+      ASSERT_EQ(table->Absolute(1), eTovTrue);
+      host.ResetCounts();
+      const Aggregated got = Aggregate(*table, a, 0, 0, 1, q, 5);
+      EXPECT_EQ(got.code, 0);
+      EXPECT_EQ(got.result, eTovFalse);
+      if (a != Agg::kCount) {
+        EXPECT_EQ(got.value, 5.0);
+      }
+      EXPECT_TRUE(AccountLeft(host));
+      EXPECT_EQ(CursorOf(*table), (CursorState{1, true}));
+      EXPECT_EQ(tmptbl_test::Impl(*table)->sortMode, 0);
+      column.storageClass = storageClass;
+    }
   }
 }
 
