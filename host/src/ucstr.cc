@@ -2,7 +2,8 @@
 // from TovMemoryMalloc with its code units and a terminating zero, or no
 // block for no text (the empty text too).
 // Invariants: the units are well-formed UTF-16 with no zero before the
-// terminator; length_ counts them; (length_ + 1) * 2 fits in 32 bits, so
+// terminator; length_ counts them; the block has room for capacity_ units
+// (at least length_) and the terminator; (length_ + 1) * 2 fits in 32 bits, so
 // Size never wraps. A failed change keeps the old text.
 #include <cstring>
 
@@ -60,6 +61,28 @@ void HostTestAccess::Drop(CTovUcStr& text) noexcept {
   TovMemoryFree(text.text_);
   text.text_ = nullptr;
   text.length_ = 0;
+  text.capacity_ = 0;
+}
+
+TovUcChar* HostTestAccess::Reserve(CTovUcStr& text, std::size_t count) {
+  if (count > kMaxUnits) return nullptr;
+  if (text.text_ != nullptr && text.capacity_ >= count) return text.text_;
+  TovUcChar* block = NewUnits(count);
+  if (block == nullptr) return nullptr;
+  Drop(text);
+  text.text_ = block;
+  text.capacity_ = count;
+  block[0] = 0;
+  return block;
+}
+
+void HostTestAccess::SetLength(CTovUcStr& text, std::size_t count) noexcept {
+  if (count == 0) {
+    Drop(text);  // the empty text is held as no text
+    return;
+  }
+  text.text_[count] = 0;
+  text.length_ = count;
 }
 
 bool HostTestAccess::Adopt(CTovUcStr& text, TovUcChar* block, std::size_t count) {
@@ -75,6 +98,7 @@ bool HostTestAccess::Adopt(CTovUcStr& text, TovUcChar* block, std::size_t count)
   block[count] = 0;
   text.text_ = block;
   text.length_ = count;
+  text.capacity_ = count;
   return true;
 }
 
@@ -90,6 +114,7 @@ bool HostTestAccess::Assign(CTovUcStr& text, const TovUcChar* source) {
   Drop(text);
   text.text_ = block;
   text.length_ = count;
+  text.capacity_ = count;
   return true;
 }
 
@@ -103,6 +128,7 @@ bool HostTestAccess::Copy(CTovUcStr& text, const CTovUcStr& source) {
   Drop(text);
   text.text_ = block;
   text.length_ = source.length_;
+  text.capacity_ = source.length_;
   return true;
 }
 
@@ -115,7 +141,7 @@ std::size_t TovUcStrsize(const TovUcChar* text) {
 }
 
 CTovUcStr::CTovUcStr() noexcept
-    : text_(nullptr), length_(0), forcedSize_(0), forceSize_(false) {}
+    : text_(nullptr), length_(0), capacity_(0), forcedSize_(0), forceSize_(false) {}
 
 CTovUcStr::CTovUcStr(const TovUcChar* text) : CTovUcStr() {
   HostTestAccess::Assign(*this, text);
