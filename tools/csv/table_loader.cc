@@ -1,0 +1,114 @@
+// LoadTable: a CsvHandler that creates the table from the header and
+// inserts each row. A row the table refuses without a code is one too large
+// for it (the only refusal a well-typed row gets), which is bad input.
+#include "table_loader.h"
+
+#include "KySqlDataText.h"
+
+namespace tbltool {
+namespace {
+
+class TableFiller : public CsvHandler {
+ public:
+  explicit TableFiller(LoadedTable& out) : out_(out) {}
+
+  bool OnHeader(const std::vector<ColumnSpec>& columns, std::string* why) override {
+    out_.columns = columns;
+    out_.definitions.reset(new CTovRow(static_cast<int>(columns.size())));
+    out_.table.reset(new CTovTempTable());
+    if (out_.definitions == nullptr || out_.table == nullptr ||
+        out_.definitions->ColNum() != static_cast<int>(columns.size())) {
+      *why = "no memory for the table";
+      return false;
+    }
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      out_.prototypes.push_back(NewValue(columns[k].type));
+      if (out_.prototypes.back() == nullptr) {
+        *why = "no memory for the table";
+        return false;
+      }
+      CTovColumn& column = (*out_.definitions)[static_cast<int>(k)];
+      column.setData(out_.prototypes.back().get());
+      CTovChar name;
+      if (TovValueFromText(&name, columns[k].name.data(), columns[k].name.size()) == eTovTrue) {
+        column.Name() = name.Text();
+      }
+    }
+    CTovChar tableName;
+    TovValueFromText(&tableName, out_.path.data(), out_.path.size());
+    if (out_.table->Create(tableName.Text(), *out_.definitions) != eTovTrue ||
+        out_.table->StartInsert() != eTovTrue) {
+      *why = "the table refuses these columns";
+      return false;
+    }
+    return true;
+  }
+
+  bool OnRow(const CTovIRow& row, std::int64_t, std::string* why) override {
+    if (out_.table->Insert(row) == eTovTrue) return true;
+    *why = "the row is too large for a table (a stored row must fit in one storage block)";
+    return false;
+  }
+
+ private:
+  LoadedTable& out_;
+};
+
+LoadResult Finish(bool read, const CsvReader& reader, LoadedTable* out) {
+  LoadResult result;
+  if (read) {
+    try {
+      if (out->table->CommitInsert() == eTovTrue) return result;
+      result.error = reader.error();
+      result.error.message = "the table refuses to close its insert phase";
+      result.status = LoadStatus::kBadInput;
+    } catch (int code) {
+      result.error = reader.error();
+      result.error.code = code;
+      result.status = LoadStatus::kFailed;
+    }
+    return result;
+  }
+  result.error = reader.error();
+  result.status = result.error.code != 0  ? LoadStatus::kFailed
+                  : result.error.cannotOpen ? LoadStatus::kCannotOpen
+                                            : LoadStatus::kBadInput;
+  return result;
+}
+
+}  // namespace
+
+bool SameTypes(const std::vector<ColumnSpec>& a, const std::vector<ColumnSpec>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k].type != b[k].type) return false;
+  }
+  return true;
+}
+
+LoadResult LoadTable(const std::string& path, LoadedTable* out,
+                     const std::function<void(std::uint64_t, std::uint64_t, std::uint64_t)>& progress) {
+  out->path = path;
+  CsvReader reader;
+  std::uint64_t bytes = 0;
+  reader.SetProgress([&](std::uint64_t done, std::uint64_t size, std::uint64_t rows) {
+    bytes = done;
+    if (progress) progress(done, size, rows);
+  });
+  TableFiller filler(*out);
+  const bool read = reader.Read(path, filler);
+  out->bytes = bytes;
+  return Finish(read, reader, out);
+}
+
+LoadResult LoadTableFromBuffer(const std::string& name, const std::string& bytes,
+                               LoadedTable* out) {
+  out->path = name;
+  out->bytes = bytes.size();
+  CsvReader reader;
+  TableFiller filler(*out);
+  const bool read = reader.ReadBuffer(name, bytes.data(), bytes.size(), filler);
+  return Finish(read, reader, out);
+}
+
+}  // namespace tbltool
