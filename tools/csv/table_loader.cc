@@ -1,12 +1,36 @@
 // LoadTable: a CsvHandler that creates the table from the header and
-// inserts each row. A row the table refuses without a code is one too large
-// for it (the only refusal a well-typed row gets), which is bad input.
+// inserts each row. A row too large for a table is bad input; the table
+// reports it as missing memory, which the loader tells apart.
 #include "table_loader.h"
 
 #include "KySqlDataText.h"
+#include "tmptbl/error_codes.h"
 
 namespace tbltool {
 namespace {
+
+// Memory that an empty table's first row may take: more than one block.
+constexpr std::size_t kProbeBytes = std::size_t{128} << 10;
+
+// Whether the table reports missing memory for `row` because the row cannot
+// fit a block, rather than because memory ran out: memory is there, and an
+// empty table of the same columns (which takes one fresh block) refuses the
+// row too. The library alone knows a stored row's size; this asks it.
+bool RowTooLarge(const CTovIRow& row, const CTovRow& definitions) {
+  void* probe = TovMemoryMalloc(kProbeBytes);
+  if (probe == nullptr) return false;
+  TovMemoryFree(probe);
+  CTovTempTable empty;
+  try {
+    if (empty.Create(CTovUcStr(u"probe"), definitions) != eTovTrue ||
+        empty.StartInsert() != eTovTrue) {
+      return false;
+    }
+    return empty.Insert(row) != eTovTrue;
+  } catch (int code) {
+    return code == kTovNoMemory;
+  }
+}
 
 class TableFiller : public CsvHandler {
  public:
@@ -45,8 +69,14 @@ class TableFiller : public CsvHandler {
   }
 
   bool OnRow(const CTovIRow& row, std::int64_t, std::string* why) override {
-    if (out_.table->Insert(row) == eTovTrue) return true;
-    *why = "the row is too large for a table (a stored row must fit in one storage block)";
+    try {
+      if (out_.table->Insert(row) == eTovTrue) return true;
+    } catch (int code) {
+      if (code != kTovNoMemory || !RowTooLarge(row, *out_.definitions)) throw;
+    }
+    *why = RowTooLarge(row, *out_.definitions)
+               ? "the row is too large for a table (a stored row must fit in one storage block)"
+               : "the table refuses the row";
     return false;
   }
 

@@ -71,8 +71,8 @@ void DeclareSearch(CLI::App& app, Invocation* call, FileSlots* slots) {
   CLI::App* c = app.add_subcommand(
       "search", "the first row whose key columns equal the values (exit 3 when none)");
   FileArgument(c, slots, "FILE");
-  KeyOption(c, call, "COL=VALUE, repeated; COL= searches for NULL; text_ci compares "
-                     "case-insensitively");
+  KeyOption(c, call, "COL=VALUE, repeated; COL= searches for NULL, COL=\"\" for the empty "
+                     "text; text_ci compares case-insensitively");
   StatsFlag(c, call);
 }
 
@@ -92,6 +92,13 @@ void DeclareDemo(CLI::App& app, Invocation* call) {
   c->add_option("--data", call->dataDir, "the folder of the sample files");
 }
 
+bool IsCommand(const CLI::App& app, const std::string& name) {
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->check_name(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Invocation* call,
@@ -108,6 +115,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Invocation* 
     command->footer("The input format and the exit statuses: tmptbl --help");
   }
   *usage = app.help();
+  if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !IsCommand(app, args[0])) {
+    std::fprintf(err, "tmptbl: unknown command '%s'\n\n%s", args[0].c_str(), usage->c_str());
+    return ParseOutcome::kUsageError;
+  }
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them reversed
   try {
     app.parse(reversed);

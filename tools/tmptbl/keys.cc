@@ -83,6 +83,7 @@ SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::stri
   key.column = ResolveColumn(columns, spec.substr(0, eq), "--key " + spec);
   key.text = spec.substr(eq + 1);
   key.null = key.text.empty();
+  if (key.text == "\"\"") key.text.clear();  // "" is the empty text, as in a file
   return key;
 }
 

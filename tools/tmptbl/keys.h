@@ -1,5 +1,6 @@
 // What the command's options name: columns (a name or a 1-based number),
-// sort keys (COL[:desc][:ci]), search keys (COL=VALUE, COL= for NULL),
+// sort keys (COL[:desc][:ci]), search keys (COL=VALUE, COL= for NULL,
+// COL="" for the empty text),
 // column lists (COL,COL,...) and row ranges (FROM:TO). Each parser gives a
 // usage error as a CommandFailure.
 #pragma once
