@@ -37,10 +37,12 @@
 // Reads `bytes` bytes of `text` (UTF-8, not necessarily zero-terminated) as a
 // value of `value`'s own type (its typeCode decides) into `value`, which is
 // non-null afterwards. A text value keeps its collation and coercibility and
-// reuses its block when the new text fits it, so one value read row after
-// row allocates only when a text is longer than every one before it.
+// reuses its block when the new text fits it (an empty text keeps it too;
+// a block grows to at least twice its room), so one value read row after
+// row allocates only now and then, when a text is longer than any before.
 // False, `value` unchanged, for a form the type does not have, a null
-// `value`, an unusable type, or no memory (a text or bit string).
+// `value` or an unusable type; eTovUnknown, `value` unchanged, when a text
+// or bit string finds no memory.
 KYSQLDATA_API ETovBoolean TovValueFromText(CTovData* value, const char* text,
                                            std::size_t bytes);
 

@@ -42,7 +42,7 @@ struct HostTestAccess {
   // memory. The caller writes the units and ends with SetLength.
   static TovUcChar* Reserve(CTovUcStr& text, std::size_t count);
   // Ends a Reserve: the first `count` units (well-formed, no zero) are the
-  // text; 0 drops the block, as the empty text is held as no text.
+  // text; with 0 the block stays, holding the empty text.
   static void SetLength(CTovUcStr& text, std::size_t count) noexcept;
   // CTovChar's text, for conversions that fill it in place.
   static CTovUcStr& Text(CTovChar& value) { return value.text_; }

@@ -1,6 +1,8 @@
 // CTovUcStr, the owned wide text, and TovUcStrsize. A string holds a block
 // from TovMemoryMalloc with its code units and a terminating zero, or no
-// block for no text (the empty text too).
+// block for no text. The empty text has no block, except in a string that a
+// text form was read into (KySqlDataText.h), which keeps its block for the
+// next one; Size is 0 either way.
 // Invariants: the units are well-formed UTF-16 with no zero before the
 // terminator; length_ counts them; the block has room for capacity_ units
 // (at least length_) and the terminator; (length_ + 1) * 2 fits in 32 bits, so
@@ -64,23 +66,24 @@ void HostTestAccess::Drop(CTovUcStr& text) noexcept {
   text.capacity_ = 0;
 }
 
+// A block grows to twice its room at least, so that texts growing row by row
+// take a few blocks, not one each.
 TovUcChar* HostTestAccess::Reserve(CTovUcStr& text, std::size_t count) {
   if (count > kMaxUnits) return nullptr;
   if (text.text_ != nullptr && text.capacity_ >= count) return text.text_;
-  TovUcChar* block = NewUnits(count);
+  std::size_t room = text.capacity_ * 2;
+  if (room < count) room = count;
+  if (room > kMaxUnits) room = kMaxUnits;
+  TovUcChar* block = NewUnits(room);
   if (block == nullptr) return nullptr;
   Drop(text);
   text.text_ = block;
-  text.capacity_ = count;
+  text.capacity_ = room;
   block[0] = 0;
   return block;
 }
 
 void HostTestAccess::SetLength(CTovUcStr& text, std::size_t count) noexcept {
-  if (count == 0) {
-    Drop(text);  // the empty text is held as no text
-    return;
-  }
   text.text_[count] = 0;
   text.length_ = count;
 }
@@ -121,7 +124,7 @@ bool HostTestAccess::Assign(CTovUcStr& text, const TovUcChar* source) {
 bool HostTestAccess::Copy(CTovUcStr& text, const CTovUcStr& source) {
   if (&text == &source) return true;
   TovUcChar* block = nullptr;
-  if (source.text_ != nullptr) {
+  if (source.length_ != 0) {
     block = CopyUnits(source.text_, source.length_);
     if (block == nullptr) return false;
   }
@@ -181,7 +184,7 @@ void CTovUcStr::Clear() {
 TovULong CTovUcStr::Size() const {
   kysql::HostEnter(HostOp::kUcStrSize);
   if (forceSize_) return forcedSize_;
-  return text_ != nullptr ? static_cast<TovULong>((length_ + 1) * sizeof(TovUcChar)) : 0;
+  return length_ != 0 ? static_cast<TovULong>((length_ + 1) * sizeof(TovUcChar)) : 0;
 }
 
 std::size_t CTovUcStr::Length() const {

@@ -1,6 +1,7 @@
 // TovValueFromText: each value type's text form read into a value. Every
 // reader takes the whole form into its parts first and sets the value last,
-// so that a refused form leaves the value as it was.
+// so that a refused form leaves the value as it was. Readers answer a
+// memory that was missing through an Outcome.
 #include <charconv>
 #include <cstdint>
 #include <system_error>
@@ -13,6 +14,12 @@
 #include "value_rules.h"
 
 namespace {
+
+// Set by a reader that found no memory, so that the answer tells it from a
+// refused form.
+struct Outcome {
+  bool noMemory = false;
+};
 
 using kysql::SecondsParts;
 using kysql::TextCursor;
@@ -43,23 +50,22 @@ bool ReadDouble(CTovDouble* value, const char* text, const char* end) {
   return value->setDouble(v) == eTovTrue;
 }
 
-bool ReadChar(CTovChar* value, const char* text, std::size_t bytes) {
+bool ReadChar(CTovChar* value, const char* text, std::size_t bytes, Outcome* outcome) {
   const std::size_t units = kysql::Utf8Units(text, bytes);
   if (units == kysql::kNotUtf8) return false;
   CTovUcStr& held = HostTestAccess::Text(*value);
-  if (units == 0) {
-    HostTestAccess::Drop(held);
-  } else {
-    TovUcChar* block = HostTestAccess::Reserve(held, units);
-    if (block == nullptr) return false;
-    kysql::Utf8Decode(text, bytes, block);
-    HostTestAccess::SetLength(held, units);
+  TovUcChar* block = HostTestAccess::Reserve(held, units);
+  if (block == nullptr) {
+    outcome->noMemory = true;
+    return false;
   }
+  kysql::Utf8Decode(text, bytes, block);
+  HostTestAccess::SetLength(held, units);
   HostTestAccess::SetNotNull(*value);
   return true;
 }
 
-bool ReadBits(CTovBitString* value, const char* text, std::size_t bytes) {
+bool ReadBits(CTovBitString* value, const char* text, std::size_t bytes, Outcome* outcome) {
   if (bytes > ~TovULong{0}) return false;
   for (std::size_t k = 0; k < bytes; ++k) {
     if (text[k] != '0' && text[k] != '1') return false;
@@ -68,7 +74,10 @@ bool ReadBits(CTovBitString* value, const char* text, std::size_t bytes) {
   if (bytes != 0) {
     const std::size_t size = (bytes + 7) / 8;
     block = static_cast<unsigned char*>(TovMemoryMalloc(size));
-    if (block == nullptr) return false;
+    if (block == nullptr) {
+      outcome->noMemory = true;
+      return false;
+    }
     for (std::size_t k = 0; k < size; ++k) block[k] = 0;
     for (std::size_t k = 0; k < bytes; ++k) {
       if (text[k] == '1') block[k / 8] |= static_cast<unsigned char>(0x80 >> (k % 8));
@@ -247,14 +256,15 @@ bool ReadDayTime(CTovDT* value, TextCursor in) {
   return value->setValue(kysql::SecondsValue(seconds), sign) == eTovTrue;
 }
 
-bool ReadValue(CTovData* value, const char* text, std::size_t bytes) {
+bool ReadValue(CTovData* value, const char* text, std::size_t bytes, Outcome* outcome) {
   const char* end = text + bytes;
   const TextCursor in(text, bytes);
   switch (value->typeCode()) {
     case kTovTypeInteger: return ReadInteger(static_cast<CTovInteger*>(value), text, end);
     case kTovTypeDouble: return ReadDouble(static_cast<CTovDouble*>(value), text, end);
-    case kTovTypeChar: return ReadChar(static_cast<CTovChar*>(value), text, bytes);
-    case kTovTypeBitString: return ReadBits(static_cast<CTovBitString*>(value), text, bytes);
+    case kTovTypeChar: return ReadChar(static_cast<CTovChar*>(value), text, bytes, outcome);
+    case kTovTypeBitString:
+      return ReadBits(static_cast<CTovBitString*>(value), text, bytes, outcome);
     case kTovTypeDate: return ReadDate(static_cast<CTovDate*>(value), in);
     case kTovTypeTime: return ReadTime(static_cast<CTovTime*>(value), in);
     case kTovTypeTimestamp: return ReadTimestamp(static_cast<CTovTimestamp*>(value), in);
@@ -270,5 +280,7 @@ ETovBoolean TovValueFromText(CTovData* value, const char* text, std::size_t byte
   kysql::HostEnter(HostOp::kText);
   if (value == nullptr || (text == nullptr && bytes != 0)) return eTovFalse;
   if (text == nullptr) text = "";
-  return ReadValue(value, text, bytes) ? eTovTrue : eTovFalse;
+  Outcome outcome;
+  if (ReadValue(value, text, bytes, &outcome)) return eTovTrue;
+  return outcome.noMemory ? eTovUnknown : eTovFalse;
 }

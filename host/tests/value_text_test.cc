@@ -290,14 +290,15 @@ TEST(ValueText, TextRoundTripsThroughUtf16) {
   }
 }
 
-// A text value read row after row keeps its block while the texts fit it,
-// and keeps its collation; with no memory for a longer text it is unchanged.
+// A text value read row after row keeps its block while the texts fit it
+// (the empty text too), and keeps its collation; with no memory for a longer
+// text it is unchanged and the answer says that memory was missing.
 TEST(ValueText, TextValueReusesItsBlock) {
   HostTestScope host;
   CTovChar value(u"", kTovCollationCaseInsensitive, eTovImplicit);
   ASSERT_TRUE(Read(value, "a longer text"));
   host.ResetCounts();
-  for (const char* text : {"short", "a longer text", "x", "a longer tex"}) {
+  for (const char* text : {"short", "a longer text", "", "x", "a longer tex"}) {
     ASSERT_TRUE(Read(value, text));
     EXPECT_EQ(Form(value), text);
   }
@@ -306,8 +307,13 @@ TEST(ValueText, TextValueReusesItsBlock) {
   EXPECT_EQ(value.Coercibility(), eTovImplicit);
 
   host.FailAllocationAfter(0);
-  EXPECT_FALSE(Read(value, "longer than any text before"));
+  const std::string longer(100, 'x');
+  EXPECT_EQ(TovValueFromText(&value, longer.data(), longer.size()), eTovUnknown);
   EXPECT_EQ(Form(value), "a longer tex");
+  CTovBitString bits;
+  host.FailAllocationAfter(0);
+  EXPECT_EQ(TovValueFromText(&bits, "0101", 4), eTovUnknown);
+  EXPECT_EQ(bits.isNull(), eTovTrue);
   host.Disarm();
   ASSERT_TRUE(Read(value, ""));
   EXPECT_EQ(value.isNull(), eTovFalse);

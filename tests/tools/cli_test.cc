@@ -3,8 +3,6 @@
 // tables, reading its own output back, and the demo.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <string>
 #include <vector>
 

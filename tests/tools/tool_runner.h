@@ -3,6 +3,7 @@
 // scratch folder for files a test writes.
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "KySqlDataText.h"
+#include "tmptbl/error_codes.h"
 
 namespace tbltool {
 namespace {
@@ -72,7 +73,9 @@ struct CsvReader::State {
   bool inHeader = true;
   std::vector<ColumnSpec> columns;
   std::vector<ValuePtr> values;       // one per column, reused row to row
-  std::unique_ptr<CTovIRow> row;      // borrows `values`
+  std::vector<ValuePtr> nulls;        // one null value per column
+  std::vector<bool> nullNow;          // the row holds the column's null value
+  std::unique_ptr<CTovIRow> row;      // borrows `values` and `nulls`
   std::int64_t line = 1;              // physical line at the parse position
   std::int64_t recordLine = 1;        // where the current row began
   std::size_t field = 0;              // fields of the current row so far
@@ -101,13 +104,21 @@ struct CsvReader::State {
     }
     const ColumnSpec& column = columns[field];
     CTovData* value = values[field].get();
+    // A NULL is the column's null value put in the row, so that the value
+    // read into keeps its memory for the next row.
+    if ((text == nullptr) != nullNow[field]) {
+      nullNow[field] = text == nullptr;
+      row->set(static_cast<int>(field), nullNow[field] ? nulls[field].get() : value);
+    }
     if (text == nullptr) {
-      value->setNull();
+      return;
     } else if (n == 0 && !IsTextType(column.type)) {
       return Fail(line, "column '" + column.name + "': \"\" (the empty text) is not " +
                             std::string("a value of type ") + ColumnTypeName(column.type));
-    } else if (TovValueFromText(value, text, n) != eTovTrue) {
-      return Fail(line, DescribeRefusal(column, std::string_view(text, n)));
+    } else {
+      const ETovBoolean read = TovValueFromText(value, text, n);
+      if (read == eTovUnknown) throw kTovNoMemory;  // reported as a code, as the host reports it
+      if (read != eTovTrue) return Fail(line, DescribeRefusal(column, std::string_view(text, n)));
     }
     if (IsTextType(column.type)) line += Breaks(text, n);
   }
@@ -131,17 +142,15 @@ struct CsvReader::State {
     }
     row.reset(new CTovIRow(static_cast<int>(columns.size())));
     if (row == nullptr || row->ColNum() != static_cast<int>(columns.size())) {
-      Fail(recordLine, "no memory for a row of values");
-      return false;
+      throw kTovNoMemory;  // reported as a code, as the host reports it
     }
     for (std::size_t k = 0; k < columns.size(); ++k) {
       values.push_back(NewValue(columns[k].type));
-      if (values.back() == nullptr) {
-        Fail(recordLine, "no memory for a row of values");
-        return false;
-      }
+      nulls.push_back(NewValue(columns[k].type));
+      if (values.back() == nullptr || nulls.back() == nullptr) throw kTovNoMemory;
       row->set(static_cast<int>(k), values.back().get());
     }
+    nullNow.assign(columns.size(), false);
     inHeader = false;
     return true;
   }
@@ -177,7 +186,7 @@ struct CsvReader::State {
   // it must not pass through libcsv's C frames, so it stops reading here.
   void Raised(int code) {
     reader.error_.code = code;
-    Fail(recordLine, "a host call failed");
+    Fail(recordLine, code == kTovNoMemory ? "memory is missing" : "a host call failed");
   }
 
   static void OnField(void* text, std::size_t n, void* data) {

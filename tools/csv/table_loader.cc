@@ -36,37 +36,31 @@ class TableFiller : public CsvHandler {
  public:
   explicit TableFiller(LoadedTable& out) : out_(out) {}
 
+  // Missing memory for the program's own objects is a failure like the
+  // library's: it raises the same code.
   bool OnHeader(const std::vector<ColumnSpec>& columns, std::string* why) override {
     out_.columns = columns;
     out_.definitions.reset(new CTovRow(static_cast<int>(columns.size())));
     out_.table.reset(new CTovTempTable());
     if (out_.definitions == nullptr || out_.table == nullptr ||
         out_.definitions->ColNum() != static_cast<int>(columns.size())) {
-      *why = "no memory for the table";
-      return false;
+      throw kTovNoMemory;
     }
     for (std::size_t k = 0; k < columns.size(); ++k) {
       out_.prototypes.push_back(NewValue(columns[k].type));
-      if (out_.prototypes.back() == nullptr) {
-        *why = "no memory for the table";
-        return false;
-      }
-      CTovColumn& column = (*out_.definitions)[static_cast<int>(k)];
-      column.setData(out_.prototypes.back().get());
-      CTovChar name;
-      if (TovValueFromText(&name, columns[k].name.data(), columns[k].name.size()) == eTovTrue) {
-        column.Name() = name.Text();
-      }
+      if (out_.prototypes.back() == nullptr) throw kTovNoMemory;
+      (*out_.definitions)[static_cast<int>(k)].setData(out_.prototypes.back().get());
     }
-    CTovChar tableName;
-    TovValueFromText(&tableName, out_.path.data(), out_.path.size());
-    if (out_.table->Create(tableName.Text(), *out_.definitions) != eTovTrue ||
+    if (out_.table->Create(CTovUcStr(u"csv"), *out_.definitions) != eTovTrue ||
         out_.table->StartInsert() != eTovTrue) {
-      *why = "the table refuses these columns";
-      return false;
+      return Refused("create the table", why);
     }
     return true;
   }
+
+  // Whether the library refused a call without a code (a failure, not bad
+  // input).
+  bool refused() const { return refused_; }
 
   bool OnRow(const CTovIRow& row, std::int64_t, std::string* why) override {
     try {
@@ -74,24 +68,31 @@ class TableFiller : public CsvHandler {
     } catch (int code) {
       if (code != kTovNoMemory || !RowTooLarge(row, *out_.definitions)) throw;
     }
-    *why = RowTooLarge(row, *out_.definitions)
-               ? "the row is too large for a table (a stored row must fit in one storage block)"
-               : "the table refuses the row";
+    if (!RowTooLarge(row, *out_.definitions)) return Refused("insert the row", why);
+    *why = "the row is too large for a table (a stored row must fit in one storage block)";
     return false;
   }
 
  private:
+  bool Refused(const char* what, std::string* why) {
+    refused_ = true;
+    *why = std::string("the library refused to ") + what;
+    return false;
+  }
+
   LoadedTable& out_;
+  bool refused_ = false;
 };
 
-LoadResult Finish(bool read, const CsvReader& reader, LoadedTable* out) {
+LoadResult Finish(bool read, const CsvReader& reader, const TableFiller& filler,
+                  LoadedTable* out) {
   LoadResult result;
   if (read) {
     try {
       if (out->table->CommitInsert() == eTovTrue) return result;
       result.error = reader.error();
-      result.error.message = "the table refuses to close its insert phase";
-      result.status = LoadStatus::kBadInput;
+      result.error.message = "the library refused to commit the rows";
+      result.status = LoadStatus::kFailed;
     } catch (int code) {
       result.error = reader.error();
       result.error.code = code;
@@ -100,7 +101,7 @@ LoadResult Finish(bool read, const CsvReader& reader, LoadedTable* out) {
     return result;
   }
   result.error = reader.error();
-  result.status = result.error.code != 0  ? LoadStatus::kFailed
+  result.status = result.error.code != 0 || filler.refused() ? LoadStatus::kFailed
                   : result.error.cannotOpen ? LoadStatus::kCannotOpen
                                             : LoadStatus::kBadInput;
   return result;
@@ -128,7 +129,7 @@ LoadResult LoadTable(const std::string& path, LoadedTable* out,
   TableFiller filler(*out);
   const bool read = reader.Read(path, filler);
   out->bytes = bytes;
-  return Finish(read, reader, out);
+  return Finish(read, reader, filler, out);
 }
 
 LoadResult LoadTableFromBuffer(const std::string& name, const std::string& bytes,
@@ -138,7 +139,7 @@ LoadResult LoadTableFromBuffer(const std::string& name, const std::string& bytes
   CsvReader reader;
   TableFiller filler(*out);
   const bool read = reader.ReadBuffer(name, bytes.data(), bytes.size(), filler);
-  return Finish(read, reader, out);
+  return Finish(read, reader, filler, out);
 }
 
 }  // namespace tbltool

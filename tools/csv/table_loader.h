@@ -31,7 +31,8 @@ enum class LoadStatus {
   kLoaded,
   kCannotOpen,  // the file is missing or unreadable
   kBadInput,    // the file is not a table the command reads
-  kFailed,      // the library or the host raised an int code
+  kFailed,      // the library or the host raised an int code (error.code),
+                // or the library refused a call without one (code 0)
 };
 
 struct LoadResult {

@@ -162,7 +162,7 @@ LoadedTable Load(const std::string& path, Context& context) {
     case LoadStatus::kBadInput: throw BadInput(result.error.Format());
     case LoadStatus::kFailed: {
       CsvError where = result.error;
-      where.message = LibraryFailureMessage(result.error.code);
+      if (where.code != 0) where.message = LibraryFailureMessage(where.code);
       throw CommandFailure{kExitFailed, where.Format(), false};
     }
   }
