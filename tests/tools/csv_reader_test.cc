@@ -12,6 +12,7 @@
 #include "KySqlDataText.h"
 #include "csv_reader.h"
 #include "table_loader.h"
+#include "csv_rows.h"
 #include "tool_runner.h"
 
 namespace {
@@ -19,40 +20,8 @@ namespace {
 using tbltool::ColumnSpec;
 using tbltool::CsvReader;
 
-// Each row's fields as text forms ("\N" for NULL), and the line each began on.
-class Collect : public tbltool::CsvHandler {
- public:
-  bool OnHeader(const std::vector<ColumnSpec>& header, std::string*) override {
-    columns = header;
-    return true;
-  }
-  bool OnRow(const CTovIRow& row, std::int64_t line, std::string*) override {
-    std::vector<std::string> fields;
-    for (int k = 0; k < row.ColNum(); ++k) {
-      const CTovData* v = row[k];
-      std::string form(TovValueToText(v, nullptr, 0), '\0');
-      TovValueToText(v, form.data(), form.size());
-      fields.push_back(v->isNull() == eTovTrue ? "\\N" : form);
-    }
-    rows.push_back(fields);
-    lines.push_back(line);
-    return true;
-  }
-  std::vector<ColumnSpec> columns;
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::int64_t> lines;
-};
-
-// A field written as CSV: quoted when it must be, and now and then when it
-// need not be.
-std::string CsvField(const std::string& text, bool null, std::mt19937& rng) {
-  if (null) return "";
-  const bool must = text.empty() || text.find_first_of(",\"\r\n") != std::string::npos;
-  if (!must && rng() % 4 != 0) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
+using tooltest::CollectRows;
+using tooltest::CsvField;
 
 // Random rows of int, text and date columns written with random quoting and
 // line ends read back as the same values, each row on the line it began.
@@ -74,8 +43,8 @@ TEST(CsvReader, RandomTablesReadBack) {
       for (int k = static_cast<int>(rng() % 6); k > 0; --k) t += pieces[rng() % 10];
       const std::string d = "20" + std::to_string(10 + rng() % 90) + "-0" +
                             std::to_string(1 + rng() % 9) + "-1" + std::to_string(rng() % 10);
-      file += CsvField(n, nullN, rng) + "," + CsvField(t, nullT, rng) + "," +
-              CsvField(d, nullD, rng) + (rng() % 2 != 0 ? "\r\n" : "\n");
+      file += CsvField(n, nullN, rng() % 4 == 0) + "," + CsvField(t, nullT, rng() % 4 == 0) + "," +
+              CsvField(d, nullD, rng() % 4 == 0) + (rng() % 2 != 0 ? "\r\n" : "\n");
       want.push_back({nullN ? "\\N" : n, nullT ? "\\N" : t, nullD ? "\\N" : d});
       wantLines.push_back(line);
       if (!nullT) {
@@ -86,7 +55,7 @@ TEST(CsvReader, RandomTablesReadBack) {
       ++line;
     }
     CsvReader reader;
-    Collect got;
+    CollectRows got;
     ASSERT_TRUE(reader.ReadBuffer("random.csv", file.data(), file.size(), got))
         << reader.error().Format() << "\n" << file;
     EXPECT_EQ(got.rows, want);
@@ -127,7 +96,7 @@ TEST(CsvReader, LinesCountAcrossBlocks) {
     const std::string path = scratch.File("big.csv", body + c.tail);
     HostTestScope host;
     CsvReader reader;
-    Collect got;
+    CollectRows got;
     EXPECT_FALSE(reader.Read(path, got));
     EXPECT_EQ(reader.error().Format().rfind(path + ":" + std::to_string(c.line) + ": " + c.message, 0), 0u)
         << reader.error().Format();
