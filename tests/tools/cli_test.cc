@@ -162,6 +162,9 @@ TEST(ToolUsage, HelpGoesToStandardOutput) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Usage: tmptbl"), std::string::npos);
   EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+  // The README shows the same usage.
+  EXPECT_NE(ReadFile(TMPTBL_SAMPLES "/../README.md").find("```\n" + run.out + "```"),
+            std::string::npos);
   const tooltest::ToolRun sort = RunTool({"sort", "--help"}, scratch);
   EXPECT_EQ(sort.status, 0);
   EXPECT_NE(sort.out.find("Usage: tmptbl sort"), std::string::npos);

@@ -10,7 +10,14 @@
 namespace tbltool {
 namespace {
 
-constexpr const char* kFooter = R"(Input: CSV (RFC 4180, UTF-8, LF or CRLF). The first line names the columns,
+constexpr const char* kFooter = R"(Commands:
+  tmptbl sort FILE --key COL[:desc][:ci] [--key ...]
+  tmptbl search FILE --key COL=VALUE [--key ...]
+  tmptbl unique FILE [--columns COL,COL,...]
+  tmptbl demo [--data DIR]
+Each but demo takes --stats; tmptbl COMMAND --help tells more.
+
+Input: CSV (RFC 4180, UTF-8, LF or CRLF). The first line names the columns,
 name:type each: int, float, text, text_ci (case-insensitive text), bits,
 date (YYYY-MM-DD), time (HH:MM:SS[.ffffff][+HH:MM]), timestamp (a date, a
 space, a time), ym (-1-06 or P1Y6M), dt (3 04:05:06.5 or P3DT4H5M6.5S); a
@@ -61,15 +68,14 @@ void StatsFlag(CLI::App* command, Invocation* call) {
 }
 
 void DeclareSort(CLI::App& app, Invocation* call, FileSlots* slots) {
-  CLI::App* c = app.add_subcommand("sort", "rows sorted by keys (NULLs first ascending, last descending)");
+  CLI::App* c = app.add_subcommand("sort", "the rows sorted by keys (NULLs first, last when descending)");
   FileArgument(c, slots, "FILE");
   KeyOption(c, call, "COL[:desc][:ci], repeated for more keys; :ci sorts text case-insensitively");
   StatsFlag(c, call);
 }
 
 void DeclareSearch(CLI::App& app, Invocation* call, FileSlots* slots) {
-  CLI::App* c = app.add_subcommand(
-      "search", "the first row whose key columns equal the values (exit 3 when none)");
+  CLI::App* c = app.add_subcommand("search", "the first row with the key values (exit 3: none)");
   FileArgument(c, slots, "FILE");
   KeyOption(c, call, "COL=VALUE, repeated; COL= searches for NULL, COL=\"\" for the empty "
                      "text; text_ci compares case-insensitively");
@@ -77,18 +83,14 @@ void DeclareSearch(CLI::App& app, Invocation* call, FileSlots* slots) {
 }
 
 void DeclareUnique(CLI::App& app, Invocation* call, FileSlots* slots) {
-  CLI::App* c = app.add_subcommand(
-      "unique", "true when no two rows are equal on the columns (a row with a NULL there "
-                "is never a duplicate), else false");
+  CLI::App* c = app.add_subcommand("unique", "true when no two rows are equal on the columns");
   FileArgument(c, slots, "FILE");
   c->add_option("--columns", call->columns, "COL,COL,... (default: every column)");
   StatsFlag(c, call);
 }
 
 void DeclareDemo(CLI::App& app, Invocation* call) {
-  CLI::App* c = app.add_subcommand(
-      "demo", "every command over the bundled sample files, each with what it does and "
-              "its output");
+  CLI::App* c = app.add_subcommand("demo", "every command over the bundled sample files");
   c->add_option("--data", call->dataDir, "the folder of the sample files");
 }
 
