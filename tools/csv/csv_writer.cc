@@ -19,7 +19,8 @@ bool NeedsQuotes(const std::string& text) {
 
 CsvWriter::CsvWriter(std::FILE* out) : out_(out) {}
 
-CsvWriter::~CsvWriter() { Flush(); }
+// What was not flushed is dropped: a command that fails writes nothing more.
+CsvWriter::~CsvWriter() = default;
 
 void CsvWriter::Separator() {
   if (lineStarted_) buffer_ += ',';

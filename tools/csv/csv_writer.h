@@ -17,7 +17,9 @@ namespace tbltool {
 
 class CsvWriter {
  public:
-  // Writes to `out` (not owned) in blocks.
+  // Writes to `out` (not owned) in blocks of a megabyte; what is left when
+  // the writer goes without a Flush is dropped, so that a failing command
+  // writes no partial output below that.
   explicit CsvWriter(std::FILE* out);
   ~CsvWriter();
   CsvWriter(const CsvWriter&) = delete;

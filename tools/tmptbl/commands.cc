@@ -1,6 +1,8 @@
 // The commands over loaded tables, and RunCommand around them. A library
 // call that returns its failure result without a code is reported as a
-// failure too (exit 1): nothing is taken for success that was not.
+// failure too (exit 1): nothing is taken for success that was not. Memory
+// missing for the program's own host objects raises the library's code for
+// it, and is reported the same way.
 #include "commands.h"
 
 #include "KySqlDataText.h"
@@ -51,15 +53,16 @@ struct KeyRow {
 KeyRow BuildKeyRow(const LoadedTable& t, const std::vector<SearchKey>& keys) {
   KeyRow key;
   key.row.reset(new CTovIRow(static_cast<int>(keys.size())));
-  if (key.row == nullptr) throw CommandFailure{kExitFailed, "no memory for the key", false};
+  if (key.row == nullptr || key.row->ColNum() != static_cast<int>(keys.size())) throw kTovNoMemory;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const ColumnSpec& column = t.columns[static_cast<std::size_t>(keys[k].column)];
     key.values.push_back(NewValue(column.type));
     CTovData* value = key.values.back().get();
-    if (value == nullptr) throw CommandFailure{kExitFailed, "no memory for the key", false};
-    if (!keys[k].null &&
-        TovValueFromText(value, keys[k].text.data(), keys[k].text.size()) != eTovTrue) {
-      throw UsageError("--key: " + DescribeRefusal(column, keys[k].text));
+    if (value == nullptr) throw kTovNoMemory;
+    if (!keys[k].null) {
+      const ETovBoolean read = TovValueFromText(value, keys[k].text.data(), keys[k].text.size());
+      if (read == eTovUnknown) throw kTovNoMemory;
+      if (read != eTovTrue) throw UsageError("--key: " + DescribeRefusal(column, keys[k].text));
     }
     key.row->set(static_cast<int>(k), value);
   }
@@ -83,7 +86,10 @@ int Search(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& 
   out.Header(t.columns);
   if (!found) return kExitNoMatch;
   std::vector<ValuePtr> scratch;
-  for (const ColumnSpec& column : t.columns) scratch.push_back(NewValue(column.type));
+  for (const ColumnSpec& column : t.columns) {
+    scratch.push_back(NewValue(column.type));
+    if (scratch.back() == nullptr) throw kTovNoMemory;
+  }
   if (!out.CurrentRow(*t.table, t.columns, scratch)) throw Refused("read a row");
   return kExitOk;
 }
@@ -98,17 +104,17 @@ LoadedTable SelectColumns(LoadedTable& t, const std::vector<int>& chosen) {
   result.table.reset(new CTovTempTable());
   std::unique_ptr<CTovIRow> row(new CTovIRow(static_cast<int>(chosen.size())));
   std::vector<ValuePtr> values;
-  if (result.definitions == nullptr || result.table == nullptr || row == nullptr) {
-    throw CommandFailure{kExitFailed, "no memory for a new table", false};
+  const int count = static_cast<int>(chosen.size());
+  if (result.definitions == nullptr || result.table == nullptr || row == nullptr ||
+      result.definitions->ColNum() != count || row->ColNum() != count) {
+    throw kTovNoMemory;
   }
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const ColumnSpec& column = t.columns[static_cast<std::size_t>(chosen[k])];
     result.columns.push_back(column);
     result.prototypes.push_back(NewValue(column.type));
     values.push_back(NewValue(column.type));
-    if (result.prototypes.back() == nullptr || values.back() == nullptr) {
-      throw CommandFailure{kExitFailed, "no memory for a new table", false};
-    }
+    if (result.prototypes.back() == nullptr || values.back() == nullptr) throw kTovNoMemory;
     (*result.definitions)[static_cast<int>(k)].setData(result.prototypes.back().get());
     row->set(static_cast<int>(k), values.back().get());
   }
