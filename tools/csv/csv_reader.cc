@@ -251,8 +251,8 @@ struct FileCloser {
 
 }  // namespace
 
-bool CsvReader::ReadBuffer(const std::string& name, const char* data, std::size_t size,
-                           CsvHandler& handler) {
+bool CsvReader::Parse(const std::string& name, CsvHandler& handler,
+                      const std::function<bool(State&)>& feed) {
   error_ = CsvError{name, 0, {}};
   rows_ = 0;
   State state(*this, handler);
@@ -261,19 +261,24 @@ bool CsvReader::ReadBuffer(const std::string& name, const char* data, std::size_
     return false;
   }
   csv_set_space_func(&state.parser, NoSpaces);
-  const std::size_t skip = MarkLength(data, size);
-  bool ok = state.Feed(data + skip, size - skip) && state.End();
+  const bool ok = feed(state) && state.End();
   csv_free(&state.parser);
   return ok;
 }
 
+bool CsvReader::ReadBuffer(const std::string& name, const char* data, std::size_t size,
+                           CsvHandler& handler) {
+  return Parse(name, handler, [&](State& state) {
+    const std::size_t skip = MarkLength(data, size);
+    return state.Feed(data + skip, size - skip);
+  });
+}
+
 bool CsvReader::Read(const std::string& path, CsvHandler& handler) {
-  error_ = CsvError{path, 0, {}};
-  rows_ = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (file == nullptr) {
+    error_ = CsvError{path, 0, std::string("cannot open: ") + std::strerror(errno)};
     error_.cannotOpen = true;
-    error_.message = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
   std::uint64_t size = 0;
@@ -283,31 +288,24 @@ bool CsvReader::Read(const std::string& path, CsvHandler& handler) {
     std::fseek(file.get(), 0, SEEK_SET);
   }
   std::setvbuf(file.get(), nullptr, _IONBF, 0);  // blocks are read whole
-  State state(*this, handler);
-  if (csv_init(&state.parser, kParserOptions) != 0) {
-    error_.message = "no memory for the CSV parser";
-    return false;
-  }
-  csv_set_space_func(&state.parser, NoSpaces);
-  std::vector<char> block(kBlockBytes);
-  std::uint64_t done = 0;
-  bool ok = true;
-  for (bool first = true; ok; first = false) {
-    const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
-    if (n == 0) break;
-    const std::size_t skip = first ? MarkLength(block.data(), n) : 0;
-    ok = state.Feed(block.data() + skip, n - skip);
-    done += n;
-    if (progress_) progress_(done, size, rows_);
-  }
-  if (ok && std::ferror(file.get()) != 0) {
-    error_.line = 0;
-    error_.message = std::string("cannot read: ") + std::strerror(errno);
-    ok = false;
-  }
-  ok = ok && state.End();
-  csv_free(&state.parser);
-  return ok;
+  return Parse(path, handler, [&](State& state) {
+    std::vector<char> block(kBlockBytes);
+    std::uint64_t done = 0;
+    for (bool first = true;; first = false) {
+      const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
+      if (n == 0) break;
+      const std::size_t skip = first ? MarkLength(block.data(), n) : 0;
+      if (!state.Feed(block.data() + skip, n - skip)) return false;
+      done += n;
+      if (progress_) progress_(done, size, rows_);
+    }
+    if (std::ferror(file.get()) != 0) {
+      error_.line = 0;
+      error_.message = std::string("cannot read: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace tbltool

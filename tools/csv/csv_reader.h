@@ -80,6 +80,9 @@ class CsvReader {
 
  private:
   struct State;
+  // Parses what `feed` hands the state, then ends the file.
+  bool Parse(const std::string& name, CsvHandler& handler,
+             const std::function<bool(State&)>& feed);
 
   std::function<void(std::uint64_t, std::uint64_t, std::uint64_t)> progress_;
   CsvError error_;

@@ -52,12 +52,8 @@ void FileArgument(CLI::App* command, FileSlots* slots, const char* name) {
 std::string CommandHelp(const CLI::App& command) {
   std::string help = command.help();
   const std::string plain = "Usage: " + command.get_name();
-  if (help.compare(0, plain.size(), plain) == 0) help.replace(0, 7, "Usage: tmptbl ");
-  const std::size_t at = help.find("Usage: ");
-  if (at != std::string::npos && at != 0) {
-    const std::string head = "Usage: " + command.get_name();
-    if (help.compare(at, head.size(), head) == 0) help.replace(at, 7, "Usage: tmptbl ");
-  }
+  const std::size_t at = help.find(plain);
+  if (at != std::string::npos) help.insert(at + 7, "tmptbl ");
   return help;
 }
 
