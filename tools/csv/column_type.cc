@@ -102,8 +102,6 @@ const char* ColumnTypeList() {
   return "int, float, text, text_ci, bits, date, time, timestamp, ym, dt";
 }
 
-bool IsTextType(ColumnType type) { return type == ColumnType::kText || type == ColumnType::kTextCi; }
-
 ValuePtr NewValue(ColumnType type) {
   switch (type) {
     case ColumnType::kInt: return ValuePtr(new CTovInteger());

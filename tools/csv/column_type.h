@@ -33,7 +33,9 @@ bool ParseColumnType(std::string_view name, ColumnType* type);
 const char* ColumnTypeName(ColumnType type);
 // The type names, comma-separated, for messages and the usage.
 const char* ColumnTypeList();
-bool IsTextType(ColumnType type);
+inline bool IsTextType(ColumnType type) {
+  return type == ColumnType::kText || type == ColumnType::kTextCi;
+}
 
 // Host values are CTovObjects: their memory comes from the host allocator,
 // and a new-expression gives null without it.

@@ -25,11 +25,13 @@ constexpr unsigned char kParserOptions =
 // Spaces are part of a field (RFC 4180); libcsv trims them by default.
 int NoSpaces(unsigned char) { return 0; }
 
-// Line breaks in `n` bytes: LF, CRLF and a lone CR each count once.
+// Line breaks in `n` bytes: LF, CRLF and a lone CR each count once. Most
+// fields hold none; one pass that the compiler vectorises tells them apart.
 std::int64_t Breaks(const char* text, std::size_t n) {
-  if (text == nullptr || (std::memchr(text, '\n', n) == nullptr && std::memchr(text, '\r', n) == nullptr)) {
-    return 0;
-  }
+  if (text == nullptr) return 0;
+  bool any = false;
+  for (std::size_t k = 0; k < n; ++k) any |= static_cast<unsigned char>(text[k]) <= '\r';
+  if (!any) return 0;
   std::int64_t breaks = 0;
   for (std::size_t k = 0; k < n; ++k) {
     if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == n || text[k + 1] != '\n'))) ++breaks;
