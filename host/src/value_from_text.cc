@@ -1,7 +1,7 @@
 // TovValueFromText: each value type's text form read into a value. Every
 // reader takes the whole form into its parts first and sets the value last,
-// so that a refused form leaves the value as it was. Readers answer a
-// memory that was missing through an Outcome.
+// so that a refused form leaves the value as it was. A reader that finds no
+// memory says so through an Outcome, which the answer passes on.
 #include <charconv>
 #include <cstdint>
 #include <system_error>

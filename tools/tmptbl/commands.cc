@@ -27,7 +27,9 @@ void SortByKeys(CTovTempTable& table, const std::vector<SortKey>& keys) {
   if (rows <= 0) return;
   const CTovOrderCriterias criteria = CriteriaFor(keys);
   if (table.initSort(criteria, eTovSortGroupsSearchable) != eTovTrue) throw Refused("sort");
-  table.utl_WaveOrderH(1, 0, rows - 1);
+  // Mode 1 sorts the one group and answers the position past it; anything
+  // else (an engine without its stacks) sorted nothing.
+  if (table.utl_WaveOrderH(1, 0, rows - 1) != rows) throw Refused("sort");
   if (table.termSort() != eTovTrue) throw Refused("end the sort");
 }
 
