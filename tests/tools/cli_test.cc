@@ -53,12 +53,16 @@ TEST(ToolCommands, MatchTheExpectedOutput) {
 }
 
 // What the program writes reads back as the same table: sorting its output
-// again by the same key gives the same bytes.
+// again by the same key gives the same bytes. In a file of one column a NULL
+// is an empty line, and the empty text "".
 TEST(ToolCommands, OutputReadsBackTheSame) {
   ScratchFolder scratch("tmptbl_cli_test");
-  for (const char* file : {"people.csv", "types.csv"}) {
+  const std::string single = scratch.File("single.csv", "v:text\nb\n\n\"\"\r\n\na\n");
+  const tooltest::ToolRun sorted = RunTool({"sort", single, "--key", "v"}, scratch);
+  EXPECT_EQ(sorted.out, "v:text\n\n\n\"\"\na\nb\n");
+  for (const std::string& file : {kData + "people.csv", kData + "types.csv", single}) {
     SCOPED_TRACE(file);
-    const tooltest::ToolRun first = RunTool({"sort", kData + file, "--key", "1"}, scratch);
+    const tooltest::ToolRun first = RunTool({"sort", file, "--key", "1"}, scratch);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string again = scratch.File("again.csv", first.out);
     const tooltest::ToolRun second = RunTool({"sort", again, "--key", "1"}, scratch);
@@ -78,6 +82,7 @@ TEST(ToolBadInput, NamesFileAndLine) {
   } cases[] = {
       {"unknown type", "a:int,b:money\n1,2\n", "1: column 'b': unknown type 'money'"},
       {"too few fields", "a:int,b\n1,x\n2\n", "3: 1 field, the header has 2"},
+      {"empty line", "a:int,b\n1,x\r\n\r\n2,y\r\n", "3: an empty line (a row of one NULL field)"},
       {"too many fields", "a:int,b\n1,x\n2,y,z\n", "3: more fields than the header's 2"},
       {"unterminated quote", "a:int,b\n1,x\n2,\"open\nstill open\n",
        "3: a quoted field is not closed"},

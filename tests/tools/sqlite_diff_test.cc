@@ -81,14 +81,20 @@ std::string CsvOf(const Table& table) {
   return csv;
 }
 
-// SQLite holding the same table as `r`, the text_ci column under NOCASE.
-class SqliteTable {
+// SQLite holding random tables by name (r; the set operations add a second),
+// the text_ci column under NOCASE.
+class SqliteTables {
  public:
-  explicit SqliteTable(const Table& table) {
-    sqlite3_open(":memory:", &db_);
-    Exec("CREATE TABLE r(i INTEGER, f REAL, t TEXT, c TEXT COLLATE NOCASE)");
+  SqliteTables() { sqlite3_open(":memory:", &db_); }
+  ~SqliteTables() { sqlite3_close(db_); }
+  SqliteTables(const SqliteTables&) = delete;
+  SqliteTables& operator=(const SqliteTables&) = delete;
+
+  void Add(const std::string& name, const Table& table) {
+    Exec("CREATE TABLE " + name + "(i INTEGER, f REAL, t TEXT, c TEXT COLLATE NOCASE)");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db_, "INSERT INTO r VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
+    const std::string sql = "INSERT INTO " + name + " VALUES (?, ?, ?, ?)";
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert, nullptr);
     for (const auto& row : table) {
       for (int k = 0; k < 4; ++k) {
         const Cell& cell = row[static_cast<std::size_t>(k)];
@@ -107,11 +113,8 @@ class SqliteTable {
     }
     sqlite3_finalize(insert);
   }
-  ~SqliteTable() { sqlite3_close(db_); }
-  SqliteTable(const SqliteTable&) = delete;
-  SqliteTable& operator=(const SqliteTable&) = delete;
 
-  // The rows of a query over r, each value in the program's text form.
+  // The rows of a query, each value in the program's text form.
   Rows Query(const std::string& sql) {
     sqlite3_stmt* query = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &query, nullptr), SQLITE_OK) << sql;
@@ -134,7 +137,9 @@ class SqliteTable {
   }
 
  private:
-  void Exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK); }
+  void Exec(const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
   sqlite3* db_ = nullptr;
 };
 
@@ -193,7 +198,8 @@ TEST(SqliteDifferential, SortMatchesOrderBy) {
   tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
   const Table table = RandomTable(rng, 3000);
   const std::string file = scratch.File("random.csv", CsvOf(table));
-  SqliteTable sqlite(table);
+  SqliteTables sqlite;
+  sqlite.Add("r", table);
   const DiffCase cases[] = {
       {"int", {"--key", "i"}, "SELECT * FROM r ORDER BY i", {{0, false}}},
       {"int desc", {"--key", "i:desc"}, "SELECT * FROM r ORDER BY i DESC", {{0, false}}},

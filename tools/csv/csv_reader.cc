@@ -82,6 +82,7 @@ struct CsvReader::State {
   std::int64_t recordLine = 1;        // where the current row began
   std::size_t field = 0;              // fields of the current row so far
   bool lastEndWasCR = false;          // a LF right after ends a CRLF pair
+  bool emptyLine = false;             // the row ending is an empty line
   bool failed = false;
 
   State(CsvReader& r, CsvHandler& h) : reader(r), handler(h) {}
@@ -163,6 +164,10 @@ struct CsvReader::State {
       return;
     }
     if (field != columns.size()) {
+      if (emptyLine) {
+        return Fail(recordLine, "an empty line (a row of one NULL field), the header has " +
+                                    std::to_string(columns.size()) + " columns");
+      }
       return Fail(recordLine, std::to_string(field) + (field == 1 ? " field" : " fields") +
                                   ", the header has " + std::to_string(columns.size()));
     }
@@ -177,7 +182,8 @@ struct CsvReader::State {
     const bool pairTail = c == '\n' && field == 0 && lastEndWasCR;
     lastEndWasCR = c == '\r';
     if (pairTail) return;
-    if (field == 0) Field(nullptr, 0);  // an empty line: one NULL field
+    emptyLine = field == 0;
+    if (emptyLine) Field(nullptr, 0);  // an empty line: one NULL field
     if (failed) return;
     EndRow();
     field = 0;
