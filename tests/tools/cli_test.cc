@@ -3,6 +3,8 @@
 // tables, reading its own output back, and the demo.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -185,6 +187,28 @@ TEST(ToolStats, ReportOnStandardError) {
                            "peak memory: "}) {
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
   }
+}
+
+// Loading a file above 64 MB shows a progress line on a terminal, ended by
+// a line break once the file is read; not when standard error is a file,
+// nor for a smaller file.
+TEST(ToolStats, ProgressLineOnATerminal) {
+  ScratchFolder scratch("tmptbl_cli_test");
+  std::string bytes = "t:text\n";
+  const std::string row = std::string(999, 'x') + "\n";
+  while (bytes.size() <= (std::size_t{64} << 20)) bytes += row;
+  const std::string big = scratch.File("big.csv", bytes);
+  const std::string shown = tooltest::RunToolOnTerminal({"search", big, "--key", "t="}, scratch);
+  const std::size_t last = shown.rfind("\rloading " + big + ": ");
+  ASSERT_NE(last, std::string::npos) << shown;
+  char done[64];  // the whole file read: "N.N of N.N MB"
+  std::snprintf(done, sizeof done, "%.1f of %.1f MB", static_cast<double>(bytes.size()) / 1e6,
+                static_cast<double>(bytes.size()) / 1e6);
+  EXPECT_NE(shown.find(done, last), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n", last), std::string::npos) << shown;
+  EXPECT_EQ(RunTool({"search", big, "--key", "t="}, scratch).err, "");
+  const std::string small = scratch.File("small.csv", "t:text\nx\n");
+  EXPECT_EQ(tooltest::RunToolOnTerminal({"search", small, "--key", "t=x"}, scratch), "");
 }
 
 // The demo runs every command over the bundled samples; its output (past the

@@ -85,4 +85,42 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const ScratchFolder
   return run;
 }
 
+// Runs tmptbl with `args`, its standard error a terminal (a pseudo-terminal
+// this process reads), standard output a file; what the terminal showed.
+inline std::string RunToolOnTerminal(const std::vector<std::string>& args,
+                                     const ScratchFolder& scratch) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+  const std::string terminal = ptsname(master);
+  const std::string outPath = (scratch.path() / "stdout").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  std::vector<std::string> all = {TMPTBL_TOOL};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string shown;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, TMPTBL_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
+    // Read until the program has exited and its terminal is drained.
+    char block[4096];
+    for (;;) {
+      const ssize_t n = read(master, block, sizeof block);
+      if (n > 0) {
+        shown.append(block, static_cast<std::size_t>(n));
+        continue;
+      }
+      int wstatus = 0;
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+      usleep(10000);
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(master);
+  return shown;
+}
+
 }  // namespace tooltest
