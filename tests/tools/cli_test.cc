@@ -177,6 +177,15 @@ TEST(ToolUsage, HelpGoesToStandardOutput) {
   EXPECT_NE(sort.out.find("Usage: tmptbl sort"), std::string::npos);
 }
 
+// Output that cannot be written is a failure, never success.
+TEST(ToolCommands, UnwritableOutputFails) {
+  ScratchFolder scratch("tmptbl_cli_test");
+  const tooltest::ToolRun run =
+      RunTool({"sort", kData + "people.csv", "--key", "id"}, scratch, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tmptbl: cannot write the output\n");
+}
+
 TEST(ToolStats, ReportOnStandardError) {
   ScratchFolder scratch("tmptbl_cli_test");
   const tooltest::ToolRun run =

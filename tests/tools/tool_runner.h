@@ -60,9 +60,11 @@ class ScratchFolder {
 };
 
 // Runs tmptbl with `args`; its output and errors go through files in
-// `scratch`.
-inline ToolRun RunTool(const std::vector<std::string>& args, const ScratchFolder& scratch) {
-  const std::string outPath = (scratch.path() / "stdout").string();
+// `scratch` (its output to `outputPath` instead, when given).
+inline ToolRun RunTool(const std::vector<std::string>& args, const ScratchFolder& scratch,
+                       const std::string& outputPath = "") {
+  const std::string outPath =
+      outputPath.empty() ? (scratch.path() / "stdout").string() : outputPath;
   const std::string errPath = (scratch.path() / "stderr").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -80,7 +82,7 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const ScratchFolder
     if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   }
   posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadFile(outPath);
+  if (outputPath.empty()) run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
   return run;
 }
