@@ -113,16 +113,14 @@ struct CsvReader::State {
       nullNow[field] = text == nullptr;
       row->set(static_cast<int>(field), nullNow[field] ? nulls[field].get() : value);
     }
-    if (text == nullptr) {
-      return;
-    } else if (n == 0 && !IsTextType(column.type)) {
-      return Fail(line, "column '" + column.name + "': \"\" (the empty text) is not " +
-                            std::string("a value of type ") + ColumnTypeName(column.type));
-    } else {
-      const ETovBoolean read = TovValueFromText(value, text, n);
-      if (read == eTovUnknown) throw kTovNoMemory;  // reported as a code, as the host reports it
-      if (read != eTovTrue) return Fail(line, DescribeRefusal(column, std::string_view(text, n)));
+    if (text == nullptr) return;
+    if (n == 0 && !IsTextType(column.type)) {
+      return Fail(line, "column '" + column.name + "': \"\" (the empty text) is not a value of type " +
+                            ColumnTypeName(column.type));
     }
+    const ETovBoolean read = TovValueFromText(value, text, n);
+    if (read == eTovUnknown) throw kTovNoMemory;  // reported as a code, as the host reports it
+    if (read != eTovTrue) return Fail(line, DescribeRefusal(column, std::string_view(text, n)));
     if (IsTextType(column.type)) line += Breaks(text, n);
   }
 
