@@ -242,6 +242,7 @@ class KYSQLDATA_API CTovUcStr {
   friend struct HostTestAccess;
   TovUcChar* text_;         // owned; null for no text
   std::size_t length_;      // code units without the terminator
+  std::size_t capacity_;    // units the block holds besides the terminator
   TovULong forcedSize_;     // testing: what Size reports when forceSize_
   bool forceSize_;
 };

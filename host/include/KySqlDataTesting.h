@@ -56,6 +56,7 @@ enum class HostOp : int {
   kUcStrCopy,       // CTovUcStr assignment and getToUcChar
   kStrcmp,          // TovUcCiStrcmpB
   kRow,             // CTovRow, CTovIRow access
+  kText,            // TovValueFromText, TovValueToText (KySqlDataText.h)
   kCount,
 };
 
