@@ -152,13 +152,14 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
     Operation op;
     op.name = "search";
     op.title = "Search, " + std::to_string(std::min(kSearchKeys, n)) + " keys";
-    op.note = "SQLite: point lookups on an index built before the clock; std: lower_bound";
+    op.note = "SQLite: point lookups on an index built before the clock; DuckDB: the keys as one semi-join on "
+              "such an index; std: lower_bound";
     op.agreement = Agreement::kRowCountAndEnds;
     op.inputRows = std::min(kSearchKeys, n);
     op.tables = {"t", "keys"};
     op.sqliteSql = "SELECT k, s FROM t_indexed WHERE k = ? AND s = ? LIMIT 1";
     op.duckdbForm = DuckDbForm::kLookups;
-    op.duckdbSql = "SELECT k, s FROM t_indexed WHERE k = $1 AND s = $2 LIMIT 1";
+    op.duckdbSql = "SELECT k, s FROM keys SEMI JOIN t_indexed USING (k, s)";
     op.tmptbl = [&fx] { return SearchQuery(fx.Tmptbl("t"), kPairKeys, fx.Data("keys")); };
     op.sqlite = [&fx, sql = op.sqliteSql] { return fx.SqliteIndexed().Lookups(sql, fx.Data("keys")); };
     op.baseline = [&fx] { return StdSearchQuery(fx.Data("t"), fx.Data("keys")); };
