@@ -15,8 +15,9 @@ import re
 import subprocess
 import sys
 
-ENGINES = [("tmptbl", "tmptbl"), ("sqlite", "SQLite"), ("duckdb1", "DuckDB 1 thread"),
-           ("duckdb", "DuckDB, all threads"), ("std", "std baseline")]
+ENGINES = ["tmptbl", "sqlite", "duckdb1", "duckdb1_engine", "duckdb", "std"]
+PEERS = [("sqlite", "× SQLite"), ("duckdb1", "× DuckDB 1 thread"), ("duckdb1_engine", "× DuckDB 1 thread, engine"),
+         ("std", "× std")]
 
 SORTS = ["sort_int_random", "sort_int_ascending", "sort_int_descending", "sort_int_nulls", "sort_pair",
          "sort_pair_nocase", "sort_text", "sort_pair_nulls"]
@@ -105,8 +106,10 @@ def targets(size, ops, suite, duck):
     for name in FIVE_TIMES_SQLITE:
         if name in by_name:
             check(f"{name}: times faster than SQLite", ratio(by_name[name], "sqlite"), 5)
-            # Within 2 times DuckDB's single-threaded time.
+            # Within 2 times DuckDB's single-threaded time, with the rows read
+            # into JavaScript and, stricter, with DuckDB's own time alone.
             check(f"{name}: DuckDB 1 thread time / tmptbl time", ratio(by_name[name], "duckdb1"), 0.5)
+            check(f"{name}: DuckDB 1 thread engine time / tmptbl time", ratio(by_name[name], "duckdb1_engine"), 0.5)
     if "count_distinct" in by_name:
         check("count_distinct: times faster than SQLite", ratio(by_name["count_distinct"], "sqlite"), 3)
     for name in PLAIN_AGGREGATES:
@@ -136,12 +139,13 @@ def targets(size, ops, suite, duck):
 def size_section(size, suite, duck, ops):
     threads = duck["threads_default"] if duck else "?"
     out = [f"## {size:,} rows", ""]
-    out.append(f"| operation | tmptbl ms | SQLite ms | DuckDB 1 thread ms | DuckDB {threads} threads ms | std ms "
-               "| × SQLite | × DuckDB 1 thread | × std | tmptbl rows/s | note |")
-    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    out.append(f"| operation | tmptbl ms | SQLite ms | DuckDB 1 thread ms | DuckDB 1 thread, engine ms "
+               f"| DuckDB {threads} threads ms | std ms | " + " | ".join(label for _, label in PEERS)
+               + " | tmptbl rows/s | note |")
+    out.append("|---|" + "---:|" * (len(ENGINES) + len(PEERS) + 1) + "---|")
     for op, ms in ops:
-        row = [op["title"]] + [cell(ms.get(engine), 2) for engine, _ in ENGINES]
-        row += [cell(ratio(ms, peer), 2) for peer in ("sqlite", "duckdb1", "std")]
+        row = [op["title"]] + [cell(ms.get(engine), 2) for engine in ENGINES]
+        row += [cell(ratio(ms, peer), 2) for peer, _ in PEERS]
         rate = op["input_rows"] / (ms["tmptbl"] / 1e3) if ms.get("tmptbl") else None
         row.append(f"{rate:,.0f}" if rate else "—")
         note = op["note"] + ("" if "tmptbl" in ms else ("; " if op["note"] else "") + "tmptbl side not built yet")
@@ -184,7 +188,9 @@ def write_latest(results_dir, sizes, build_dir):
              "seeded data in the same run. A tmptbl sort is the whole query: initSort, utl_WaveOrderH(4, 0, n - 1), "
              "termSort, then a scan reading every column; every engine reads every column of every result row. "
              "× peer is the peer's time over tmptbl's (above 1: tmptbl is faster). SQLite: in-memory database, "
-             "C API, prepared statements. DuckDB: @duckdb/node-api, rows read into JavaScript. std: std::sort over "
+             "C API, prepared statements. DuckDB: @duckdb/node-api, rows read into JavaScript; \"engine\" is the same "
+             "query with the values left in DuckDB (chunks fetched and counted), its own time without the "
+             "conversion into JavaScript values, which costs about 1 µs a row. std: std::sort over "
              "row indices, std::unordered_set for distinct and set operations. Every engine returned the same number "
              "of rows, and for sorts the same first and last rows.", ""]
     for size, suite, duck, ops in loaded:
@@ -200,7 +206,7 @@ def plot_ratios(results_dir, loaded):
     import matplotlib.pyplot as plt
 
     fig, axes = plt.subplots(len(loaded), 1, figsize=(14, 5 * len(loaded)), squeeze=False)
-    peers = [("sqlite", "× SQLite"), ("duckdb1", "× DuckDB 1 thread"), ("std", "× std baseline")]
+    peers = PEERS
     for axis, (size, _, _, ops) in zip(axes[:, 0], loaded):
         shown = [(op, ms) for op, ms in ops if "tmptbl" in ms]
         width = 0.8 / len(peers)

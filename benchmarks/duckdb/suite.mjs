@@ -2,8 +2,9 @@
 // (its --json results and the tables as CSV files in --csv), loads the
 // tables into an in-memory DuckDB before any clock starts, then runs each
 // operation's query, reading every result row into JavaScript and counting
-// them: with one thread (SET threads = 1) and with DuckDB's default number
-// of threads. Its answers are checked against SQLite's in the same file;
+// them: with one thread (SET threads = 1), once more with one thread
+// leaving the values in DuckDB (its own time, without the conversion into
+// JavaScript), and with as many threads as the machine has cores. Its answers are checked against SQLite's in the same file;
 // the run fails when they differ.
 //
 //   node suite.mjs RESULTS.json OUT.json
@@ -62,19 +63,30 @@ async function load(connection, table) {
 
 // Each form times the query alone and gives its outcome.
 const forms = {
-  async rows(connection, op) {
+  // Every row read into JavaScript values, as a program using the rows
+  // would; with `values` false the chunks are fetched and counted but their
+  // values left in DuckDB (only the first and last rows are read, for the
+  // check), which is DuckDB's own time without the conversion.
+  async rows(connection, op, values = true) {
     const start = performance.now();
     const result = await connection.stream(op.duckdb_sql);
     let count = 0;
     let first = null;
+    let lastChunk = null;
     let last = null;
     for (let chunk; (chunk = await result.fetchChunk()) && chunk.rowCount > 0; ) {
-      const chunkRows = chunk.getRows();
-      if (first === null) first = chunkRows[0];
-      last = chunkRows[chunkRows.length - 1];
-      count += chunkRows.length;
+      if (values) {
+        const chunkRows = chunk.getRows();
+        if (first === null) first = chunkRows[0];
+        last = chunkRows[chunkRows.length - 1];
+      } else if (first === null) {
+        first = chunk.getRows()[0];
+      }
+      lastChunk = chunk;
+      count += chunk.rowCount;
     }
     const ms = performance.now() - start;
+    if (!values && lastChunk !== null) last = lastChunk.getRows()[lastChunk.rowCount - 1];
     return { ms, rows: count, first: first ? formatRow(first) : '', last: last ? formatRow(last) : '' };
   },
 
@@ -87,16 +99,16 @@ const forms = {
     return { ms, rows: 1, first: text, last: text };
   },
 
-  async all_distinct(connection, op) {
-    const outcome = await forms.rows(connection, op);
+  async all_distinct(connection, op, values = true) {
+    const outcome = await forms.rows(connection, op, values);
     return { ms: outcome.ms, rows: outcome.rows === tables.get(op.tables[0]).rows ? 1 : 0, first: '', last: '' };
   },
 
   // One query for all the keys: a prepared point lookup from Node costs
   // about a millisecond a call, which would time the bindings, not DuckDB.
   // The order of a join's rows is DuckDB's, so only the count is compared.
-  async lookups(connection, op) {
-    const outcome = await forms.rows(connection, { duckdb_sql: op.duckdb_sql });
+  async lookups(connection, op, values = true) {
+    const outcome = await forms.rows(connection, { duckdb_sql: op.duckdb_sql }, values);
     return { ms: outcome.ms, rows: outcome.rows, first: '', last: '' };
   },
 
@@ -147,12 +159,17 @@ const loadedRowCount = [...loadedRows].filter((name) => name !== 'keys').reduce(
 
 const out = { rows, threads_default: cpus().length, operations: {}, memory: {} };
 let failed = false;
-for (const [label, threads] of [['duckdb1', 1], ['duckdb', cpus().length]]) {
+const runs = [
+  ['duckdb1', 1, true],
+  ['duckdb1_engine', 1, false],
+  ['duckdb', cpus().length, true],
+];
+for (const [label, threads, values] of runs) {
   await connection.run(`SET threads = ${threads}`);
   for (const op of ops) {
     let best = null;
     for (let rep = 0; rep < reps; ++rep) {
-      const outcome = await forms[op.duckdb_form](connection, op);
+      const outcome = await forms[op.duckdb_form](connection, op, values);
       if (!agrees(op, outcome)) {
         const sqlite = op.engines.sqlite;
         console.error(`[${rows}] ${op.name}: DuckDB disagrees with SQLite:`);
@@ -162,7 +179,7 @@ for (const [label, threads] of [['duckdb1', 1], ['duckdb', cpus().length]]) {
       }
       if (best === null || outcome.ms < best.ms) best = outcome;
     }
-    console.error(`[${rows}] ${op.name.padEnd(20)} ${label.padEnd(7)} ${best.ms.toFixed(3).padStart(10)} ms  ${best.rows} rows`);
+    console.error(`[${rows}] ${op.name.padEnd(20)} ${label.padEnd(14)} ${best.ms.toFixed(3).padStart(10)} ms  ${best.rows} rows`);
     out.operations[op.name] ??= {};
     out.operations[op.name][label] = best;
   }

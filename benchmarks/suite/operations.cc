@@ -2,33 +2,46 @@
 
 #include "baselines.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace bench {
 
 namespace {
+
+Operation Named(const std::string& name, const std::string& title, Agreement agreement, std::size_t inputRows,
+                std::vector<std::string> tables) {
+  Operation op;
+  op.name = name;
+  op.title = title;
+  op.agreement = agreement;
+  op.inputRows = inputRows;
+  op.tables = std::move(tables);
+  return op;
+}
+
+// The query, the same for both peers unless DuckDB's is given.
+void Query(Operation& op, const std::string& sqlite, DuckDbForm form, const std::string& duckdb = "") {
+  op.sqliteSql = sqlite;
+  op.duckdbForm = form;
+  op.duckdbSql = duckdb.empty() ? sqlite : duckdb;
+}
 
 // A sort of a whole table, then a read of every column of every row. The
 // DuckDB query asks for nulls first, which the other engines do by default.
 Operation SortOperation(Fixture& fx, const std::string& name, const std::string& title, const std::string& table,
                         const std::string& columns, const std::string& orderBy, std::vector<SortKey> keys,
                         SortOrder order) {
-  Operation op;
-  op.name = name;
-  op.title = title;
-  op.agreement = Agreement::kRowCountAndEnds;
-  op.inputRows = fx.rows();
-  op.tables = {table};
-  op.sqliteSql = "SELECT " + columns + " FROM " + table + " ORDER BY " + orderBy;
-  op.duckdbForm = DuckDbForm::kRows;
-  op.duckdbSql = op.sqliteSql + " NULLS FIRST";
-  if (orderBy.find(',') != std::string::npos) {
-    // Every key nulls first, not only the last one.
-    std::string each;
-    std::size_t from = 0;
-    for (std::size_t comma; (comma = orderBy.find(',', from)) != std::string::npos; from = comma + 1) {
-      each += orderBy.substr(from, comma - from) + " NULLS FIRST,";
-    }
-    op.duckdbSql = "SELECT " + columns + " FROM " + table + " ORDER BY " + each + orderBy.substr(from) + " NULLS FIRST";
+  Operation op = Named(name, title, Agreement::kRowCountAndEnds, fx.rows(), {table});
+  // DuckDB sorts nulls last unless told otherwise, key by key.
+  std::string nullsFirst;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = orderBy.find(',', from)) != std::string::npos; from = comma + 1) {
+    nullsFirst += orderBy.substr(from, comma - from) + " NULLS FIRST,";
   }
+  nullsFirst += orderBy.substr(from) + " NULLS FIRST";
+  const std::string select = "SELECT " + columns + " FROM " + table + " ORDER BY ";
+  Query(op, select + orderBy, DuckDbForm::kRows, select + nullsFirst);
   op.tmptbl = [&fx, table, keys] { return SortQuery(fx.Tmptbl(table), keys); };
   op.sqlite = [&fx, table, sql = op.sqliteSql] { return fx.Sqlite(table).Rows(sql); };
   op.baseline = [&fx, table, order] { return StdSortQuery(fx.Data(table), order); };
@@ -41,16 +54,10 @@ const std::vector<SortKey> kPairKeys = {{0}, {1}};
 // the member exists, as one line in MakeOperations.
 Operation SetOperationOf(Fixture& fx, const std::string& name, const std::string& title, SetOperation operation,
                          const std::string& sqlite, const std::string& duckdb) {
-  Operation op;
-  op.name = name;
-  op.title = title;
-  op.agreement = Agreement::kRowCount;
   const bool oneTable = operation == SetOperation::kDistinct;
-  op.inputRows = oneTable ? fx.rows() : 2 * fx.rows();
-  op.tables = oneTable ? std::vector<std::string>{"t"} : std::vector<std::string>{"a", "b"};
-  op.sqliteSql = sqlite;
-  op.duckdbForm = DuckDbForm::kRows;
-  op.duckdbSql = duckdb;
+  Operation op = Named(name, title, Agreement::kRowCount, oneTable ? fx.rows() : 2 * fx.rows(),
+                       oneTable ? std::vector<std::string>{"t"} : std::vector<std::string>{"a", "b"});
+  Query(op, sqlite, DuckDbForm::kRows, duckdb);
   op.sqlite = [&fx, oneTable, sql = op.sqliteSql] {
     SqlitePeer& db = fx.Sqlite(oneTable ? "t" : "a");
     if (!oneTable) fx.Sqlite("b");
@@ -66,16 +73,9 @@ Operation SetOperationOf(Fixture& fx, const std::string& name, const std::string
 // DISTINCT).
 Operation AggregateOf(Fixture& fx, const std::string& name, const std::string& title, Aggregate aggregate,
                       const std::string& expression) {
-  Operation op;
-  op.name = name;
-  op.title = title;
-  op.agreement = Agreement::kRowCountAndEnds;
-  op.inputRows = fx.rows();
   const std::string table = aggregate == Aggregate::kCountDistinct ? "c" : "vr";
-  op.tables = {table};
-  op.sqliteSql = "SELECT " + expression + " FROM " + table;
-  op.duckdbForm = DuckDbForm::kNumber;
-  op.duckdbSql = op.sqliteSql;
+  Operation op = Named(name, title, Agreement::kRowCountAndEnds, fx.rows(), {table});
+  Query(op, "SELECT " + expression + " FROM " + table, DuckDbForm::kNumber);
   op.sqlite = [&fx, table, sql = op.sqliteSql] { return fx.Sqlite(table).Number(sql); };
   op.baseline = [&fx, table, aggregate] { return StdAggregateQuery(aggregate, fx.Data(table)); };
   return op;
@@ -88,12 +88,8 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
   const std::size_t n = fx.rows();
 
   {
-    Operation op;
-    op.name = "insert";
-    op.title = "insert (k, s) rows";
+    Operation op = Named("insert", "insert (k, s) rows", Agreement::kRowCount, n, {"t"});
     op.note = "SQLite: one transaction, one prepared INSERT; DuckDB: an appender";
-    op.inputRows = n;
-    op.tables = {"t"};
     op.duckdbForm = DuckDbForm::kInsert;
     op.tmptbl = [&fx] { return InsertQuery(fx.Data("t")); };
     op.sqlite = [&fx] { return fx.Sqlite("t").Insert(fx.Data("t")); };
@@ -101,27 +97,16 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
     ops.push_back(op);
   }
   {
-    Operation op;
-    op.name = "scan_inserted";
-    op.title = "scan (k, s), insertion order";
-    op.agreement = Agreement::kRowCountAndEnds;
-    op.inputRows = n;
-    op.tables = {"t"};
-    op.sqliteSql = "SELECT k, s FROM t";
-    op.duckdbForm = DuckDbForm::kRows;
-    op.duckdbSql = op.sqliteSql;
+    Operation op = Named("scan_inserted", "scan (k, s), insertion order", Agreement::kRowCountAndEnds, n, {"t"});
+    Query(op, "SELECT k, s FROM t", DuckDbForm::kRows);
     op.tmptbl = [&fx] { return ScanQuery(fx.Tmptbl("t"), nullptr); };
     op.sqlite = [&fx, sql = op.sqliteSql] { return fx.Sqlite("t").Rows(sql); };
     op.baseline = [&fx] { return StdScanQuery(fx.Data("t"), nullptr); };
     ops.push_back(op);
   }
   {
-    Operation op;
-    op.name = "scan_sorted";
-    op.title = "scan (k, s), sorted before";
+    Operation op = Named("scan_sorted", "scan (k, s), sorted before", Agreement::kRowCountAndEnds, n, {});
     op.note = "SQLite: the rows in the order of an index on (k, s)";
-    op.agreement = Agreement::kRowCountAndEnds;
-    op.inputRows = n;
     op.sqliteSql = "SELECT k, s FROM t_indexed ORDER BY k, s";
     op.tmptbl = [&fx] { return ScanQuery(fx.Tmptbl("t"), &kPairKeys); };
     op.sqlite = [&fx, sql = op.sqliteSql] { return fx.SqliteIndexed().Rows(sql); };
@@ -149,32 +134,22 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
   ops.push_back(SortOperation(fx, "sort_pair_nulls", "sort by (k, s), 20 % nulls", "tn", "k, s", "k, s",
                               kPairKeys, SortOrder::kPairBinary));
   {
-    Operation op;
-    op.name = "search";
-    op.title = "Search, " + std::to_string(std::min(kSearchKeys, n)) + " keys";
+    const std::size_t keys = std::min(kSearchKeys, n);
+    Operation op = Named("search", "Search, " + std::to_string(keys) + " keys", Agreement::kRowCountAndEnds, keys,
+                         {"t", "keys"});
     op.note = "SQLite: point lookups on an index built before the clock; DuckDB: the keys as one semi-join on "
               "such an index; std: lower_bound";
-    op.agreement = Agreement::kRowCountAndEnds;
-    op.inputRows = std::min(kSearchKeys, n);
-    op.tables = {"t", "keys"};
-    op.sqliteSql = "SELECT k, s FROM t_indexed WHERE k = ? AND s = ? LIMIT 1";
-    op.duckdbForm = DuckDbForm::kLookups;
-    op.duckdbSql = "SELECT k, s FROM keys SEMI JOIN t_indexed USING (k, s)";
+    Query(op, "SELECT k, s FROM t_indexed WHERE k = ? AND s = ? LIMIT 1", DuckDbForm::kLookups,
+          "SELECT k, s FROM keys SEMI JOIN t_indexed USING (k, s)");
     op.tmptbl = [&fx] { return SearchQuery(fx.Tmptbl("t"), kPairKeys, fx.Data("keys")); };
     op.sqlite = [&fx, sql = op.sqliteSql] { return fx.SqliteIndexed().Lookups(sql, fx.Data("keys")); };
     op.baseline = [&fx] { return StdSearchQuery(fx.Data("t"), fx.Data("keys")); };
     ops.push_back(op);
   }
   {
-    Operation op;
-    op.name = "isuniq";
-    op.title = "isuniq over (k, s)";
+    Operation op = Named("isuniq", "isuniq over (k, s)", Agreement::kRowCount, n, {"t"});
     op.note = "SQLite: SELECT DISTINCT, its row count against the table's";
-    op.inputRows = n;
-    op.tables = {"t"};
-    op.sqliteSql = "SELECT DISTINCT k, s FROM t";
-    op.duckdbForm = DuckDbForm::kAllDistinct;
-    op.duckdbSql = op.sqliteSql;
+    Query(op, "SELECT DISTINCT k, s FROM t", DuckDbForm::kAllDistinct);
     op.tmptbl = [&fx] { return IsUniqQuery(fx.Tmptbl("t")); };
     op.sqlite = [&fx, sql = op.sqliteSql, n] { return fx.Sqlite("t").AllDistinct(sql, n); };
     op.baseline = [&fx] { return StdAllDistinctQuery(fx.Data("t")); };
@@ -219,16 +194,10 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
     //     static const int columns[] = {0, 1};
     //     return DerivedQuery([](CTovTempTable& p) { return p.Projection(2, columns); },
     //                         {ColumnType::kDate, ColumnType::kTime}, fx.Tmptbl("p")); };
-    Operation op;
-    op.name = "projection";
-    op.title = "Projection onto (date, time) of 4 columns";
+    Operation op = Named("projection", "Projection onto (date, time) of 4 columns", Agreement::kRowCountAndEnds, n,
+                         {"p"});
     op.note = "SQL: SELECT a, b ORDER BY a, b, c, d";
-    op.agreement = Agreement::kRowCountAndEnds;
-    op.inputRows = n;
-    op.tables = {"p"};
-    op.sqliteSql = "SELECT a, b FROM p ORDER BY a, b, c, d";
-    op.duckdbForm = DuckDbForm::kRows;
-    op.duckdbSql = op.sqliteSql;
+    Query(op, "SELECT a, b FROM p ORDER BY a, b, c, d", DuckDbForm::kRows);
     op.sqlite = [&fx, sql = op.sqliteSql] { return fx.Sqlite("p").Rows(sql); };
     op.baseline = [&fx] { return StdProjectionQuery(fx.Data("p")); };
     ops.push_back(op);

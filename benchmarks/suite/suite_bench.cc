@@ -64,7 +64,10 @@ Options Parse(int argc, char** argv) {
 
 struct EngineResult {
   std::string engine;
-  Measured best;  // the fastest run; its outcome is the first run's
+  // The fastest run's time; the first run's outcome and memory growth (a
+  // later run may reuse what the first one freed, as SQLite's database
+  // keeps the pages of a dropped table).
+  Measured best;
 };
 
 struct OperationResult {
@@ -90,10 +93,7 @@ EngineResult RunSide(const Operation& op, const char* engine, const Side& side, 
       result.best = m;
     } else {
       if (!SameOutcome(m.outcome, result.best.outcome, op.agreement)) *agreed = false;
-      if (m.seconds < result.best.seconds) {
-        result.best.seconds = m.seconds;
-        result.best.growthBytes = m.growthBytes;
-      }
+      if (m.seconds < result.best.seconds) result.best.seconds = m.seconds;
     }
   }
   std::fprintf(stderr, "[%zu] %-20s %-7s %10.3f ms  %s\n", options.rows, op.name.c_str(), engine,
