@@ -9,6 +9,7 @@ scaling plot reads scaling-SIZE.json. Run by /usr/bin/python3, which sees
 Debian's python3-matplotlib.
 """
 import json
+import math
 import os
 import platform
 import re
@@ -214,6 +215,7 @@ def plot_ratios(results_dir, loaded):
             values = [ratio(ms, peer) or 0 for _, ms in shown]
             axis.bar([x + i * width for x in range(len(shown))], values, width, label=label)
         axis.axhline(1, color="black", linewidth=0.8)
+        axis.axhline(5, color="gray", linewidth=0.8, linestyle="--", label="5 (the sorts' target against SQLite)")
         axis.set_yscale("log")
         axis.set_xticks([x + width for x in range(len(shown))])
         axis.set_xticklabels([op["name"] for op, _ in shown], rotation=45, ha="right")
@@ -236,16 +238,28 @@ def write_scaling(results_dir, sizes):
             for engine, value in ms.items():
                 series.setdefault((op["name"], engine), []).append((size, value * 1e6 / op["input_rows"]))
     names = sorted({name for name, _ in series})
-    fig, axes = plt.subplots(1, len(names), figsize=(5 * len(names), 4.5), squeeze=False)
-    for axis, name in zip(axes[0], names):
-        for (op_name, engine), points in sorted(series.items()):
-            if op_name == name:
-                axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=engine)
+    columns = 2
+    rows = (len(names) + columns - 1) // columns
+    fig, axes = plt.subplots(rows, columns, figsize=(7 * columns, 4.5 * rows), squeeze=False)
+    colours = {"tmptbl": "tab:green", "sqlite": "tab:blue", "std": "tab:orange"}
+    for axis, name in zip(axes.flat, names):
+        lines = {engine: points for (op_name, engine), points in sorted(series.items()) if op_name == name}
+        for engine, points in lines.items():
+            axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=engine,
+                      color=colours.get(engine))
+        # Time per row of an n log n algorithm grows with log n: the dashed
+        # line starts at the first point of tmptbl (or of the first engine).
+        start = (lines.get("tmptbl") or next(iter(lines.values())))[0]
+        xs = [p[0] for p in next(iter(lines.values()))]
+        axis.plot(xs, [start[1] * math.log(x) / math.log(start[0]) for x in xs], linestyle="--", color="gray",
+                  label="n log n")
         axis.set_xscale("log")
         axis.set_xlabel("rows")
         axis.set_ylabel("ns per row")
         axis.set_title(name)
         axis.legend()
+    for axis in list(axes.flat)[len(names):]:
+        axis.set_visible(False)
     fig.tight_layout()
     fig.savefig(os.path.join(results_dir, "scaling.png"), dpi=100)
 
