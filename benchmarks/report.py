@@ -152,6 +152,13 @@ def size_section(size, suite, duck, ops):
         note = op["note"] + ("" if "tmptbl" in ms else ("; " if op["note"] else "") + "tmptbl side not built yet")
         row.append(note)
         out.append("| " + " | ".join(row) + " |")
+    for op, ms in ops:
+        if op["name"] == "insert":
+            rates = ", ".join(f"{label} {op['input_rows'] / (ms[engine] / 1e3):,.0f}"
+                              for engine, label in (("tmptbl", "tmptbl"), ("sqlite", "SQLite"),
+                                                    ("duckdb1", "DuckDB (appender, 1 thread)"), ("std", "std::vector"))
+                              if ms.get(engine))
+            out += ["", f"Insert rate, rows per second: {rates}."]
     out += ["", "Memory of the loaded tables, bytes per row (tmptbl: the host allocator's live bytes; SQLite: "
             "sqlite3_memory_used):", "", "| table | rows | tmptbl | SQLite | tmptbl / SQLite |", "|---|---:|---:|---:|---:|"]
     for table in suite["tables"]:
