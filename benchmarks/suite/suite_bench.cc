@@ -87,6 +87,8 @@ std::string Describe(const Outcome& o) {
 
 EngineResult RunSide(const Operation& op, const char* engine, const Side& side, const Options& options, bool* agreed) {
   EngineResult result{engine, {}};
+  // The line starts before the runs, so that a long one shows what it is.
+  std::fprintf(stderr, "[%zu] %-20s %-7s", options.rows, op.name.c_str(), engine);
   for (int rep = 0; rep < options.reps; ++rep) {
     const Measured m = side();
     if (rep == 0) {
@@ -96,8 +98,7 @@ EngineResult RunSide(const Operation& op, const char* engine, const Side& side, 
       if (m.seconds < result.best.seconds) result.best.seconds = m.seconds;
     }
   }
-  std::fprintf(stderr, "[%zu] %-20s %-7s %10.3f ms  %s\n", options.rows, op.name.c_str(), engine,
-               result.best.seconds * 1e3, Describe(result.best.outcome).c_str());
+  std::fprintf(stderr, " %10.3f ms  %s\n", result.best.seconds * 1e3, Describe(result.best.outcome).c_str());
   return result;
 }
 
