@@ -50,8 +50,56 @@ Operation SortOperation(Fixture& fx, const std::string& name, const std::string&
 
 const std::vector<SortKey> kPairKeys = {{0}, {1}};
 
-// A relational operator over the pair tables. Its tmptbl side joins when
-// the member exists, as one line in MakeOperations.
+// The relational operator `operation` on tmptbl tables (Distinct reads the
+// left one alone).
+CTovTempTable* ApplySetOperation(SetOperation operation, CTovTempTable& a, CTovTempTable& b) {
+  switch (operation) {
+    case SetOperation::kDistinct: return a.Distinct();
+    case SetOperation::kUnion: return a.Union(b);
+    case SetOperation::kUnionAll: return a.UnionAll(b);
+    case SetOperation::kExcept: return a.Except(b);
+    case SetOperation::kExceptAll: return a.ExceptAll(b);
+    case SetOperation::kIntersect: return a.Intersect(b);
+    case SetOperation::kIntersectAll: return a.IntersectAll(b);
+  }
+  return nullptr;
+}
+
+// An aggregate of tmptbl over the first column of rows 0..last, as a double.
+double TmptblAggregate(Aggregate aggregate, CTovTempTable& t, TovLong last) {
+  ETovBoolean nulls = eTovFalse;
+  switch (aggregate) {
+    case Aggregate::kMin:
+    case Aggregate::kMax: {
+      CTovInteger value;
+      if (aggregate == Aggregate::kMin) {
+        t.minval(0, &value, 0, last, &nulls);
+      } else {
+        t.maxval(0, &value, 0, last, &nulls);
+      }
+      return static_cast<double>(value.getValue());
+    }
+    case Aggregate::kSum:
+    case Aggregate::kAvg: {
+      CTovDouble value;
+      if (aggregate == Aggregate::kSum) {
+        t.sumval(0, &value, 0, last, eTovAll, &nulls);
+      } else {
+        t.avgval(0, &value, 0, last, eTovAll, &nulls);
+      }
+      return value.getValue();
+    }
+    case Aggregate::kCount:
+    case Aggregate::kCountDistinct: {
+      TovLong counted = 0;
+      t.count(0, &counted, 0, last, aggregate == Aggregate::kCount ? eTovAll : eTovDistinct, &nulls);
+      return static_cast<double>(counted);
+    }
+  }
+  return 0;
+}
+
+// A relational operator over the pair tables.
 Operation SetOperationOf(Fixture& fx, const std::string& name, const std::string& title, SetOperation operation,
                          const std::string& sqlite, const std::string& duckdb) {
   const bool oneTable = operation == SetOperation::kDistinct;
@@ -66,6 +114,13 @@ Operation SetOperationOf(Fixture& fx, const std::string& name, const std::string
   op.baseline = [&fx, operation, oneTable] {
     return StdSetQuery(operation, fx.Data(oneTable ? "t" : "a"), fx.Data(oneTable ? "t" : "b"));
   };
+  op.tmptbl = [&fx, operation, oneTable] {
+    if (oneTable) {
+      return DerivedQuery([](CTovTempTable& t) { return t.Distinct(); }, TypesOf(fx.Data("t")), fx.Tmptbl("t"));
+    }
+    return DerivedQuery([operation](CTovTempTable& a, CTovTempTable& b) { return ApplySetOperation(operation, a, b); },
+                        TypesOf(fx.Data("a")), fx.Tmptbl("a"), fx.Tmptbl("b"));
+  };
   return op;
 }
 
@@ -78,6 +133,10 @@ Operation AggregateOf(Fixture& fx, const std::string& name, const std::string& t
   Query(op, "SELECT " + expression + " FROM " + table, DuckDbForm::kNumber);
   op.sqlite = [&fx, table, sql = op.sqliteSql] { return fx.Sqlite(table).Number(sql); };
   op.baseline = [&fx, table, aggregate] { return StdAggregateQuery(aggregate, fx.Data(table)); };
+  op.tmptbl = [&fx, table, aggregate] {
+    return AggregateQuery(fx.Tmptbl(table),
+                          [aggregate](CTovTempTable& t, TovLong last) { return TmptblAggregate(aggregate, t, last); });
+  };
   return op;
 }
 
@@ -156,12 +215,7 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
     ops.push_back(op);
   }
 
-  // The relational operators. Their tmptbl side, once the members exist:
-  //   op.tmptbl = [&fx] { return DerivedQuery([](CTovTempTable& t) { return t.Distinct(); },
-  //                                           TypesOf(fx.Data("t")), fx.Tmptbl("t")); };
-  //   op.tmptbl = [&fx] { return DerivedQuery([](CTovTempTable& a, CTovTempTable& b) { return a.Except(b); },
-  //                                           TypesOf(fx.Data("a")), fx.Tmptbl("a"), fx.Tmptbl("b")); };
-  // SQLite has no EXCEPT ALL and INTERSECT ALL: numbering the copies of each
+  // The relational operators. SQLite has no EXCEPT ALL and INTERSECT ALL: numbering the copies of each
   // row makes them distinct, and the plain operator on the numbered rows is
   // the ALL form.
   const std::string numberedA = "SELECT k, s, row_number() OVER (PARTITION BY k, s) FROM a";
@@ -189,27 +243,21 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
                                "SELECT k, s FROM a INTERSECT ALL SELECT k, s FROM b"));
   ops.back().note = "SQLite: INTERSECT over rows numbered by row_number()";
   {
-    // Its tmptbl side, once the member exists:
-    //   op.tmptbl = [&fx] {
-    //     static const int columns[] = {0, 1};
-    //     return DerivedQuery([](CTovTempTable& p) { return p.Projection(2, columns); },
-    //                         {ColumnType::kDate, ColumnType::kTime}, fx.Tmptbl("p")); };
     Operation op = Named("projection", "Projection onto (date, time) of 4 columns", Agreement::kRowCountAndEnds, n,
                          {"p"});
     op.note = "SQL: SELECT a, b ORDER BY a, b, c, d";
     Query(op, "SELECT a, b FROM p ORDER BY a, b, c, d", DuckDbForm::kRows);
     op.sqlite = [&fx, sql = op.sqliteSql] { return fx.Sqlite("p").Rows(sql); };
     op.baseline = [&fx] { return StdProjectionQuery(fx.Data("p")); };
+    op.tmptbl = [&fx] {
+      static const int columns[] = {0, 1};
+      return DerivedQuery([](CTovTempTable& p) { return p.Projection(2, columns); },
+                          {ColumnType::kDate, ColumnType::kTime}, fx.Tmptbl("p"));
+    };
     ops.push_back(op);
   }
 
-  // The aggregates. Their tmptbl side, once the members exist:
-  //   op.tmptbl = [&fx] { return AggregateQuery(fx.Tmptbl("vr"), [](CTovTempTable& t, TovLong last) {
-  //     CTovInteger value; ETovBoolean nulls;
-  //     t.minval(0, &value, 0, last, &nulls);
-  //     return static_cast<double>(value.getValue()); }); };
-  // (sumval and avgval into a CTovDouble, count into a TovLong; COUNT
-  // DISTINCT is count with eTovDistinct over table c.)
+  // The aggregates (COUNT DISTINCT is count with eTovDistinct over table c).
   ops.push_back(AggregateOf(fx, "min", "MIN over integers", Aggregate::kMin, "MIN(v)"));
   ops.push_back(AggregateOf(fx, "max", "MAX over integers", Aggregate::kMax, "MAX(v)"));
   ops.push_back(AggregateOf(fx, "sum", "SUM over integers", Aggregate::kSum, "SUM(v)"));
