@@ -200,7 +200,8 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // committed without rows) give, as SQL would: an empty table with one
   // operand's columns, a copy of the filled one (the ALL forms) or its
   // Distinct; each operator says which. An empty table has the columns and
-  // no rows (getRowQty 0).
+  // no rows (getRowQty 0). A copy is the copy constructor's: it keeps its
+  // source's row order, cursor, sort keys and sorting state.
   //
   // Equal rows are equal under each column's collation: of rows that differ
   // only in case under a case-insensitive column, the result holds one
