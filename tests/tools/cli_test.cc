@@ -183,11 +183,13 @@ TEST(ToolBadInput, HeaderOnlyIsAnEmptyTable) {
   run = RunTool({"unique", file}, scratch);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "true\n");
-  for (const char* command : {"distinct", "project"}) {
-    run = RunTool({command, file, "--columns", "b,a"}, scratch);
-    if (std::string(command) == "distinct") run = RunTool({command, file}, scratch);
-    EXPECT_EQ(run.status, 0) << command;
-    EXPECT_EQ(run.out, std::string(command) == "distinct" ? header : "b:text_ci,a:int\n");
+  run = RunTool({"distinct", file}, scratch);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, header);
+  for (const char* columns : {"b,b", "b,a"}) {  // through Projection, and not
+    run = RunTool({"project", file, "--columns", columns}, scratch);
+    EXPECT_EQ(run.status, 0) << columns;
+    EXPECT_EQ(run.out, std::string(columns) == "b,b" ? "b:text_ci,b:text_ci\n" : "b:text_ci,a:int\n");
   }
   const std::string full = scratch.File("full.csv", header + "1,x\n1,X\n");
   for (const char* command :

@@ -135,11 +135,9 @@ Outcome RunInProcess(const tbltool::Invocation& call) {
 
 TEST(CommandFaults, EachFailedAllocationIsAFailure) {
   tooltest::ScratchFolder scratch("tmptbl_commands_test");
+  // Not in order, with a repeated row and case variants.
   const std::string file = scratch.File(
-      "t.csv", "id:int,name:text_ci,note\n3,b,x\n1,A,\n2,a,\"y,z\"\n4,,w\n");
-  // The set operations and aggregates want a duplicate and case variants.
-  const std::string left = scratch.File(
-      "l.csv", "id:int,name:text_ci,note\n3,b,x\n1,A,\n2,a,\"y,z\"\n4,,w\n1,A,\n");
+      "t.csv", "id:int,name:text_ci,note\n3,b,x\n1,A,\n2,a,\"y,z\"\n4,,w\n1,A,\n");
   const std::string other =
       scratch.File("u.csv", "n:int,who:text_ci,what\n1,a,\n5,c,v\n1,A,\n3,B,x\n");
   // A command line's options, as the command line parser gives them.
@@ -153,20 +151,20 @@ TEST(CommandFaults, EachFailedAllocationIsAFailure) {
       invocation("sort", {file}, {"name:desc", "id"}),
       invocation("search", {file}, {"name=A", "id=2"}),
       invocation("unique", {file}, {}, "name"),
-      invocation("distinct", {left}, {}),
-      invocation("union", {left, other}, {}),
-      invocation("union-all", {left, other}, {}),
-      invocation("except", {left, other}, {}),
-      invocation("except-all", {left, other}, {}),
-      invocation("intersect", {left, other}, {}),
-      invocation("intersect-all", {left, other}, {}),
-      invocation("project", {left}, {}, "note,name,note"),
-      invocation("project", {left}, {}, "name,id"),
-      invocation("agg", {left}, {}, "", "name", "min"),
-      invocation("agg", {left}, {}, "", "note", "max", false, "1:3"),
-      invocation("agg", {left}, {}, "", "name", "count", true),
-      invocation("agg", {left}, {}, "", "id", "sum", true),
-      invocation("agg", {left}, {}, "", "id", "avg", false, "0:3"),
+      invocation("distinct", {file}, {}),
+      invocation("union", {file, other}, {}),
+      invocation("union-all", {file, other}, {}),
+      invocation("except", {file, other}, {}),
+      invocation("except-all", {file, other}, {}),
+      invocation("intersect", {file, other}, {}),
+      invocation("intersect-all", {file, other}, {}),
+      invocation("project", {file}, {}, "note,name,note"),
+      invocation("project", {file}, {}, "name,id"),
+      invocation("agg", {file}, {}, "", "name", "min"),
+      invocation("agg", {file}, {}, "", "note", "max", false, "1:3"),
+      invocation("agg", {file}, {}, "", "name", "count", true),
+      invocation("agg", {file}, {}, "", "id", "sum", true),
+      invocation("agg", {file}, {}, "", "id", "avg", false, "0:3"),
   };
   for (const tbltool::Invocation& call : calls) {
     Outcome want;

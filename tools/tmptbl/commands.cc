@@ -16,6 +16,12 @@ namespace {
 void SortByKeys(CTovTempTable& table, const std::vector<SortKey>& keys) {
   const TovLong rows = table.getRowQty();
   if (rows <= 0) return;
+  // A table made while memory was short may lack its sort engine's stacks:
+  // it then sorts nothing and utl_WaveOrderH answers as for a sorted table.
+  // utl_WaveOrderM tells, answering 0 for such an engine.
+  if (table.utl_WaveOrderM(0, 0) != 1) {
+    throw Refused("sort (its sort engine has no stacks: memory was short when the table was made)");
+  }
   const CTovOrderCriterias criteria = CriteriaFor(keys);
   if (table.initSort(criteria, eTovSortGroupsSearchable) != eTovTrue) throw Refused("sort");
   // Mode 1 sorts the one group and answers the position past it; anything
