@@ -189,7 +189,8 @@ TEST(ToolBadInput, HeaderOnlyIsAnEmptyTable) {
   for (const char* columns : {"b,b", "b,a"}) {  // through Projection, and not
     run = RunTool({"project", file, "--columns", columns}, scratch);
     EXPECT_EQ(run.status, 0) << columns;
-    EXPECT_EQ(run.out, std::string(columns) == "b,b" ? "b:text_ci,b:text_ci\n" : "b:text_ci,a:int\n");
+    EXPECT_EQ(run.out,
+              std::string(columns) == "b,b" ? "b:text_ci,b:text_ci\n" : "b:text_ci,a:int\n");
   }
   const std::string full = scratch.File("full.csv", header + "1,x\n1,X\n");
   for (const char* command :

@@ -142,10 +142,11 @@ TEST(CommandFaults, EachFailedAllocationIsAFailure) {
       scratch.File("u.csv", "n:int,who:text_ci,what\n1,a,\n5,c,v\n1,A,\n3,B,x\n");
   // A command line's options, as the command line parser gives them.
   const auto invocation = [](std::string command, std::vector<std::string> files,
-                       std::vector<std::string> keys, std::string columns = "",
-                       std::string column = "", std::string fn = "", bool distinct = false,
-                       std::string rows = "") {
-    return tbltool::Invocation{command, files, keys, columns, false, "", column, fn, distinct, rows};
+                              std::vector<std::string> keys, std::string columns = "",
+                              std::string column = "", std::string fn = "",
+                              bool distinct = false, std::string rows = "") {
+    return tbltool::Invocation{command, files, keys, columns, false, "",
+                               column, fn, distinct, rows};
   };
   const tbltool::Invocation calls[] = {
       invocation("sort", {file}, {"name:desc", "id"}),

@@ -336,7 +336,9 @@ TEST(SqliteDifferential, AggregatesMatch) {
   sqlite.Add("r", table);
   const char* columns[] = {"i", "f", "t", "c"};
   const std::pair<const char*, std::string> ranges[] = {
-      {"", ""}, {"0:3", " WHERE rowid BETWEEN 1 AND 4"}, {"2:700", " WHERE rowid BETWEEN 3 AND 701"},
+      {"", ""},
+      {"0:3", " WHERE rowid BETWEEN 1 AND 4"},
+      {"2:700", " WHERE rowid BETWEEN 3 AND 701"},
       {"2999:2999", " WHERE rowid = 3000"}};
   int compared = 0;
   for (const char* column : columns) {
@@ -354,7 +356,9 @@ TEST(SqliteDifferential, AggregatesMatch) {
           ASSERT_EQ(run.status, 0) << run.err;
           std::string value = std::string(distinct ? "DISTINCT " : "") + column;
           std::string sql = std::string(fn) + "(" + value + ")";
-          if (std::string(fn) == "sum" || std::string(fn) == "avg") sql = "coalesce(" + sql + ", 0)";
+          // The library's 0 for no values; AVG a float always.
+          const bool adds = std::string(fn) == "sum" || std::string(fn) == "avg";
+          if (adds) sql = "coalesce(" + sql + ", 0)";
           if (std::string(fn) == "avg") sql = "(" + sql + ") * 1.0";
           const Rows want = sqlite.Query("SELECT " + sql + ", count(*) > count(" + column +
                                          ") FROM r" + where);

@@ -42,7 +42,9 @@ ColumnType ResultType(AggregateFn fn, ColumnType type) {
 ValuePtr Zero(ColumnType type) {
   ValuePtr value = NewValue(type);
   if (value == nullptr) throw kTovNoMemory;
-  const std::string zero = type == ColumnType::kYm ? "0-00" : type == ColumnType::kDt ? "0 00:00:00" : "0";
+  const std::string zero = type == ColumnType::kYm   ? "0-00"
+                           : type == ColumnType::kDt ? "0 00:00:00"
+                                                     : "0";
   if (TovValueFromText(value.get(), zero.data(), zero.size()) != eTovTrue) throw kTovNoMemory;
   return value;
 }
@@ -81,8 +83,12 @@ int Aggregate(std::vector<LoadedTable>& tables, const Invocation& call, CsvWrite
     CTovTempTable& table = *t.table;
     ETovBoolean done = eTovFalse;
     switch (fn) {
-      case AggregateFn::kMin: done = table.minval(col, result.get(), from, to, &nullEliminated); break;
-      case AggregateFn::kMax: done = table.maxval(col, result.get(), from, to, &nullEliminated); break;
+      case AggregateFn::kMin:
+        done = table.minval(col, result.get(), from, to, &nullEliminated);
+        break;
+      case AggregateFn::kMax:
+        done = table.maxval(col, result.get(), from, to, &nullEliminated);
+        break;
       case AggregateFn::kCount:
         done = table.count(col, &counted, from, to, quantifier, &nullEliminated);
         break;

@@ -80,9 +80,9 @@ void DeclareSetOperations(CLI::App& app, Invocation* call, FileSlots* slots) {
       {"union", "each distinct row of LEFT or RIGHT once"},
       {"union-all", "every row of LEFT, then every row of RIGHT"},
       {"except", "each distinct row of LEFT that RIGHT lacks"},
-      {"except-all", "each row of LEFT as often as LEFT holds it more often than RIGHT"},
+      {"except-all", "each row of LEFT m - n times, held m times by LEFT and n by RIGHT"},
       {"intersect", "each distinct row that both files hold"},
-      {"intersect-all", "each row both files hold, as often as the one holding it less"},
+      {"intersect-all", "each row min(m, n) times, held m times by LEFT and n by RIGHT"},
   };
   for (const auto& [name, what] : operations) {
     CLI::App* c = app.add_subcommand(name, what);

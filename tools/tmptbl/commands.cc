@@ -179,7 +179,9 @@ int Distinct(std::vector<LoadedTable>& tables, const Invocation&, CsvWriter& out
 
 std::string TypeList(const std::vector<ColumnSpec>& columns) {
   std::string list;
-  for (const ColumnSpec& c : columns) list += (list.empty() ? "" : ",") + std::string(ColumnTypeName(c.type));
+  for (const ColumnSpec& c : columns) {
+    list += (list.empty() ? "" : ",") + std::string(ColumnTypeName(c.type));
+  }
   return list;
 }
 
@@ -198,7 +200,8 @@ int SetOperation(std::vector<LoadedTable>& tables, const Invocation& call, CsvWr
                    TypeList(right.columns));
   }
   stats.StartOperation();
-  const TablePtr result = Owned(((*left.table).*kOperator)(*right.table), call.command + " the tables");
+  CTovTempTable& a = *left.table;
+  const TablePtr result = Owned((a.*kOperator)(*right.table), call.command + " the tables");
   return WriteResult(*result, left.columns, out, stats);
 }
 
@@ -222,8 +225,8 @@ int Project(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter&
     LoadedTable selected = SelectColumns(t, chosen);
     return WriteResult(*selected.table, columns, out, stats);
   }
-  const TablePtr result = Owned(t.table->Projection(static_cast<int>(chosen.size()), chosen.data()),
-                                "project the columns");
+  const int count = static_cast<int>(chosen.size());
+  const TablePtr result = Owned(t.table->Projection(count, chosen.data()), "project the columns");
   return WriteResult(*result, columns, out, stats);
 }
 

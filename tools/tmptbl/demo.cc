@@ -100,9 +100,9 @@ int RunDemo(const std::string& dataDir, Context& context) {
     // Parsed as a typed command line is, so that what is shown is what runs.
     Invocation call;
     std::string usage;
-    if (ParseCommandLine(step.args, &call, &usage, context.out, context.err) != ParseOutcome::kRun) {
-      return kExitFailed;
-    }
+    const ParseOutcome parsed =
+        ParseCommandLine(step.args, &call, &usage, context.out, context.err);
+    if (parsed != ParseOutcome::kRun) return kExitFailed;
     for (std::string& f : call.files) f = (std::filesystem::path(folder) / f).string();
     const int got = RunCommand(call, context);
     std::fflush(context.out);
