@@ -18,7 +18,7 @@ struct DemoStep {
 
 std::vector<DemoStep> Steps() {
   return {
-      {"Each distinct row once: the two equal rows for Mug become one.",
+      {"Each distinct row once: the Mug and the Rug that come twice come once.",
        {"distinct", "stock_north.csv"}, kExitOk},
       {"The rows of either file, each once; MUG and Mug are equal under text_ci.",
        {"union", "stock_north.csv", "stock_south.csv"}, kExitOk},
@@ -27,11 +27,11 @@ std::vector<DemoStep> Steps() {
       {"The north's rows that the south lacks (the NULL prices are equal, as in SQL's "
        "set operations).",
        {"except", "stock_north.csv", "stock_south.csv"}, kExitOk},
-      {"As except, counting copies: the north has Mug twice, the south once.",
+      {"As except, counting copies: the north has Mug twice, the south once (MUG).",
        {"except-all", "stock_north.csv", "stock_south.csv"}, kExitOk},
       {"The rows that both files hold, spelled as in the north's file.",
        {"intersect", "stock_north.csv", "stock_south.csv"}, kExitOk},
-      {"As intersect, counting copies: a row as often as the file holding it fewer times.",
+      {"As intersect, counting copies: Rug twice, as both files hold it twice.",
        {"intersect-all", "stock_north.csv", "stock_south.csv"}, kExitOk},
       {"Sorts the products by price, highest first; NULL prices come last under a "
        "descending key.",
