@@ -42,6 +42,15 @@ TEST(ToolCommands, MatchTheExpectedOutput) {
       {{"unique", kData + "people.csv", "--columns", "name"}, "false.txt", 0},
       {{"unique", kData + "people.csv", "--columns", "city,age"}, "true.txt", 0},
       {{"unique", kData + "people.csv", "--columns", "name,name"}, "false.txt", 0},
+      {{"distinct", kData + "people_b.csv"}, "distinct.csv", 0},
+      {{"union", kData + "people.csv", kData + "people_b.csv"}, "union.csv", 0},
+      {{"union-all", kData + "people.csv", kData + "people_b.csv"}, "union-all.csv", 0},
+      {{"except", kData + "people.csv", kData + "people_b.csv"}, "except.csv", 0},
+      {{"except-all", kData + "people_b.csv", kData + "people.csv"}, "except-all.csv", 0},
+      {{"intersect", kData + "people.csv", kData + "people_b.csv"}, "intersect.csv", 0},
+      {{"intersect-all", kData + "people_b.csv", kData + "people.csv"}, "intersect-all.csv", 0},
+      {{"project", kData + "people.csv", "--columns", "note,name,note"}, "project_texts.csv", 0},
+      {{"project", kData + "people.csv", "--columns", "name,age,1"}, "project_numbers.csv", 0},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -52,6 +61,52 @@ TEST(ToolCommands, MatchTheExpectedOutput) {
     EXPECT_EQ(run.out, ReadFile(kExpected + c.expected));
     EXPECT_EQ(run.err, "");
   }
+}
+
+// agg's one line, value,null_eliminated, over people.csv: text_ci values
+// compare case-insensitively (Latin-1 too) and keep the first row's spelling;
+// a sum or average of no values is 0.
+TEST(ToolCommands, AggregateLines) {
+  ScratchFolder scratch("tmptbl_cli_test");
+  struct Case {
+    std::vector<std::string> args;  // after agg FILE
+    const char* line;
+  } cases[] = {
+      {{"--column", "name", "--fn", "min"}, "Ada,false\n"},
+      {{"--column", "2", "--fn", "max", "--distinct"}, "Émile,false\n"},
+      {{"--column", "note", "--fn", "max"}, "\"two\nlines\",true\n"},
+      {{"--column", "note", "--fn", "min", "--rows", "1:1"}, "\"\",false\n"},
+      {{"--column", "city", "--fn", "count", "--distinct"}, "6,true\n"},
+      {{"--column", "name", "--fn", "count", "--distinct"}, "4,false\n"},
+      {{"--column", "name", "--fn", "count"}, "8,false\n"},
+      {{"--column", "age", "--fn", "sum"}, "232,true\n"},
+      {{"--column", "age", "--fn", "sum", "--distinct"}, "191,true\n"},
+      {{"--column", "age", "--fn", "avg", "--rows", "2:3"}, "29,true\n"},
+      {{"--column", "age", "--fn", "avg", "--rows", "0:1"}, "38.5,false\n"},
+      {{"--column", "age", "--fn", "sum", "--rows", "7:7"}, "0,true\n"},
+      {{"--column", "age", "--fn", "avg", "--rows", "7:7"}, "0,true\n"},
+      {{"--column", "age", "--fn", "min", "--rows", "7:7"}, ",true\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"agg", kData + "people.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const tooltest::ToolRun run = RunTool(args, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.line);
+  }
+  // Intervals sum as intervals; an int sum beyond 64 bits is a library failure.
+  const std::string spans = scratch.File("spans.csv", "y:ym,d:dt,n:int\n1-06,1 12:00:00,"
+                                         "9223372036854775807\n-0-03,,1\n,0 12:00:00,\n");
+  EXPECT_EQ(RunTool({"agg", spans, "--column", "y", "--fn", "sum"}, scratch).out, "1-03,true\n");
+  EXPECT_EQ(RunTool({"agg", spans, "--column", "d", "--fn", "sum"}, scratch).out,
+            "2 00:00:00,true\n");
+  const tooltest::ToolRun beyond = RunTool({"agg", spans, "--column", "n", "--fn", "sum"}, scratch);
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_EQ(beyond.out, "");
+  EXPECT_NE(beyond.err.find("the library refused"), std::string::npos) << beyond.err;
 }
 
 // What the program writes reads back as the same table: sorting its output
@@ -128,6 +183,34 @@ TEST(ToolBadInput, HeaderOnlyIsAnEmptyTable) {
   run = RunTool({"unique", file}, scratch);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "true\n");
+  run = RunTool({"distinct", file}, scratch);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, header);
+  for (const char* columns : {"b,b", "b,a"}) {  // through Projection, and not
+    run = RunTool({"project", file, "--columns", columns}, scratch);
+    EXPECT_EQ(run.status, 0) << columns;
+    EXPECT_EQ(run.out,
+              std::string(columns) == "b,b" ? "b:text_ci,b:text_ci\n" : "b:text_ci,a:int\n");
+  }
+  const std::string full = scratch.File("full.csv", header + "1,x\n1,X\n");
+  for (const char* command :
+       {"union", "union-all", "except", "except-all", "intersect", "intersect-all"}) {
+    SCOPED_TRACE(command);
+    const std::string fromEmpty = RunTool({command, file, full}, scratch).out;
+    const std::string intoEmpty = RunTool({command, full, file}, scratch).out;
+    const bool keepsRight = std::string(command).rfind("union", 0) == 0;
+    const bool keepsLeft = keepsRight || std::string(command).rfind("except", 0) == 0;
+    const bool all = std::string(command).find("-all") != std::string::npos;
+    const std::string rows = all ? "1,x\n1,X\n" : "1,x\n";
+    EXPECT_EQ(fromEmpty, header + (keepsRight ? rows : ""));
+    EXPECT_EQ(intoEmpty, header + (keepsLeft ? rows : ""));
+  }
+  for (const char* fn : {"min", "max", "count", "sum", "avg"}) {
+    run = RunTool({"agg", file, "--column", "a", "--fn", fn}, scratch);
+    EXPECT_EQ(run.status, 0) << fn;
+    EXPECT_EQ(run.out, std::string(fn) == "min" || std::string(fn) == "max" ? ",false\n"
+                                                                            : "0,false\n");
+  }
 }
 
 // Usage errors print a message and the usage on standard error, exit 2.
@@ -150,6 +233,15 @@ TEST(ToolUsage, ErrorsPrintTheUsage) {
       {{"search", people, "--key", "age"}, "expected COL=VALUE"},
       {{"search", people, "--key", "age=old"}, "\"old\" is not an int"},
       {{"unique", people, "--columns", "name,"}, "no column ''"},
+      {{"union", people}, "RIGHT is required"},
+      {{"project", people}, "--columns is required"},
+      {{"project", people, "--columns", "name,nope"}, "no column 'nope'"},
+      {{"agg", people, "--fn", "sum"}, "--column is required"},
+      {{"agg", people, "--column", "age"}, "--fn is required"},
+      {{"agg", people, "--column", "age", "--fn", "median"}, "median"},
+      {{"agg", people, "--column", "name", "--fn", "sum"}, "column 'name' is text_ci"},
+      {{"agg", people, "--column", "age", "--fn", "avg", "--rows", "3:1"}, "FROM is after TO"},
+      {{"agg", people, "--column", "age", "--fn", "min", "--rows", "0:8"}, "the table has 8 rows"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -160,6 +252,25 @@ TEST(ToolUsage, ErrorsPrintTheUsage) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Usage: tmptbl"), std::string::npos) << run.err;
+  }
+}
+
+// The set operations need the same column types in both files, in order.
+TEST(ToolUsage, SetOperationsNeedTheSameTypes) {
+  ScratchFolder scratch("tmptbl_cli_test");
+  const std::string ints = scratch.File("ints.csv", "a:int,b:text\n1,x\n");
+  const std::string named = scratch.File("named.csv", "x:int,y\n1,x\n");
+  const std::string ci = scratch.File("ci.csv", "a:int,b:text_ci\n1,x\n");
+  const std::string wide = scratch.File("wide.csv", "a:int,b:text,c:int\n1,x,2\n");
+  EXPECT_EQ(RunTool({"intersect", ints, named}, scratch).out, "a:int,b:text\n1,x\n");
+  for (const std::string& other : {ci, wide}) {
+    const tooltest::ToolRun run = RunTool({"union", ints, other}, scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("union needs the same column types in both files: " + ints +
+                           " has int,text, " + other + " has int,"),
+              std::string::npos)
+        << run.err;
   }
 }
 

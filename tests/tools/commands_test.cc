@@ -135,12 +135,37 @@ Outcome RunInProcess(const tbltool::Invocation& call) {
 
 TEST(CommandFaults, EachFailedAllocationIsAFailure) {
   tooltest::ScratchFolder scratch("tmptbl_commands_test");
+  // Not in order, with a repeated row and case variants.
   const std::string file = scratch.File(
-      "t.csv", "id:int,name:text_ci,note\n3,b,x\n1,A,\n2,a,\"y,z\"\n4,,w\n");
+      "t.csv", "id:int,name:text_ci,note\n3,b,x\n1,A,\n2,a,\"y,z\"\n4,,w\n1,A,\n");
+  const std::string other =
+      scratch.File("u.csv", "n:int,who:text_ci,what\n1,a,\n5,c,v\n1,A,\n3,B,x\n");
+  // A command line's options, as the command line parser gives them.
+  const auto invocation = [](std::string command, std::vector<std::string> files,
+                              std::vector<std::string> keys, std::string columns = "",
+                              std::string column = "", std::string fn = "",
+                              bool distinct = false, std::string rows = "") {
+    return tbltool::Invocation{command, files, keys, columns, false, "",
+                               column, fn, distinct, rows};
+  };
   const tbltool::Invocation calls[] = {
-      {"sort", {file}, {"name:desc", "id"}, "", false, ""},
-      {"search", {file}, {"name=A", "id=2"}, "", false, ""},
-      {"unique", {file}, {}, "name", false, ""},
+      invocation("sort", {file}, {"name:desc", "id"}),
+      invocation("search", {file}, {"name=A", "id=2"}),
+      invocation("unique", {file}, {}, "name"),
+      invocation("distinct", {file}, {}),
+      invocation("union", {file, other}, {}),
+      invocation("union-all", {file, other}, {}),
+      invocation("except", {file, other}, {}),
+      invocation("except-all", {file, other}, {}),
+      invocation("intersect", {file, other}, {}),
+      invocation("intersect-all", {file, other}, {}),
+      invocation("project", {file}, {}, "note,name,note"),
+      invocation("project", {file}, {}, "name,id"),
+      invocation("agg", {file}, {}, "", "name", "min"),
+      invocation("agg", {file}, {}, "", "note", "max", false, "1:3"),
+      invocation("agg", {file}, {}, "", "name", "count", true),
+      invocation("agg", {file}, {}, "", "id", "sum", true),
+      invocation("agg", {file}, {}, "", "id", "avg", false, "0:3"),
   };
   for (const tbltool::Invocation& call : calls) {
     Outcome want;
@@ -160,8 +185,8 @@ TEST(CommandFaults, EachFailedAllocationIsAFailure) {
         } else {
           EXPECT_EQ(got.status, 1) << got.failure;
           EXPECT_EQ(got.out, "");
-          const bool named = got.failure.find("NoMemory (40968)") != std::string::npos ||
-                             got.failure.find("refused") != std::string::npos;
+          const bool named = got.failure.find("the library failed: ") != std::string::npos ||
+                             got.failure.find("the library refused") != std::string::npos;
           EXPECT_TRUE(named) << got.failure;
         }
         if (host.InjectedFailures() == 0) break;

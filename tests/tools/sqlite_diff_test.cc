@@ -9,6 +9,15 @@
 // - SQLite's NOCASE folds ASCII only, the library's case-insensitive
 //   collation Latin-1 too: text_ci values here are ASCII.
 // - SQLite turns a NaN into NULL: no NaN is drawn.
+// - Of rows equal under text_ci but spelled differently, each side keeps a
+//   spelling of its own choice: set operations and distinct are compared with
+//   text_ci folded, and the library's spelling is checked to be an input's.
+// - SQLite has no EXCEPT ALL or INTERSECT ALL: numbering equal rows with
+//   row_number() turns them into EXCEPT and INTERSECT.
+// - SUM and AVG of no values are NULL in SQLite and 0 in the library: the
+//   SQLite queries ask for coalesce(..., 0). The library adds numbers as
+//   doubles, so the sums compared are exact in a double (small integers,
+//   floats of few binary digits).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -39,21 +48,36 @@ using Table = std::vector<std::vector<Cell>>;  // columns i, f, t, c
 constexpr const char* kHeader = "i:int,f:float,t:text,c:text_ci";
 
 // Rows drawn from small pools so that keys repeat; about one value in eight
-// is NULL.
-Table RandomTable(std::mt19937& rng, int rows) {
+// is NULL, and about one row in four repeats an earlier one (of `table` when
+// given) with its text_ci value in another case. `summable` keeps to values
+// whose sums a double holds exactly.
+Table RandomTable(std::mt19937& rng, int rows, const Table* repeatFrom = nullptr,
+                  bool summable = false) {
   static const double kFloats[] = {-0.0, 0.0, 1.5, -1.5, 0.1, 1e300, -1e-300, 3.0,
                                    INFINITY, -INFINITY, 2.5e-8, 123456.789};
   static const char* kTexts[] = {"", "a", "A", "b", "ab", "a,b", "quote \"x\"", "two\nlines",
                                  "é", "ß", "zz", "Z", " lead", "trail ", "0", "10", "9"};
   static const char* kWords[] = {"apple", "Apple", "APPLE", "banana", "Banana", "cherry",
                                  "", "b", "B", "a", "Z", "z", "mixed Case", "MIXED case"};
+  static const double kSummable[] = {-0.0, 0.0, 1.5, -1.5, 3.0, 0.25, 2.5, -4.0};
   Table table;
   for (int r = 0; r < rows; ++r) {
+    const Table& earlier = repeatFrom != nullptr ? *repeatFrom : table;
+    if (!earlier.empty() && rng() % 4 == 0) {
+      std::vector<Cell> row = earlier[rng() % earlier.size()];
+      for (char& c : row[3].text) {
+        if (rng() % 2 == 0) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        else c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      table.push_back(row);
+      continue;
+    }
     std::vector<Cell> row(4);
     for (Cell& cell : row) cell.null = rng() % 8 == 0;
     row[0].i = static_cast<std::int64_t>(rng() % 60) - 30;
-    if (rng() % 50 == 0) row[0].i = rng() % 2 == 0 ? INT64_MIN : INT64_MAX;
-    row[1].f = kFloats[rng() % std::size(kFloats)];
+    if (!summable && rng() % 50 == 0) row[0].i = rng() % 2 == 0 ? INT64_MIN : INT64_MAX;
+    row[1].f = summable ? kSummable[rng() % std::size(kSummable)]
+                        : kFloats[rng() % std::size(kFloats)];
     row[2].text = kTexts[rng() % std::size(kTexts)];
     row[3].text = kWords[rng() % std::size(kWords)];
     table.push_back(row);
@@ -184,8 +208,7 @@ void ExpectSameKeyOrder(const Rows& got, const Rows& want, const std::vector<Key
   }
 }
 
-// One query, as the program and SQLite each put it. Operators that read two
-// files or give one value join this table as they land.
+// One query, as the program and SQLite each put it.
 struct DiffCase {
   const char* name;
   std::vector<std::string> args;  // after the command and the file
@@ -227,6 +250,137 @@ TEST(SqliteDifferential, SortMatchesOrderBy) {
     EXPECT_EQ(Sorted(got), Sorted(want));
     if (!c.orderKeys.empty()) ExpectSameKeyOrder(got, want, c.orderKeys);
   }
+}
+
+// Rows with the text_ci column folded, for a comparison of multisets.
+Rows FoldedCi(Rows rows) {
+  for (auto& row : rows) row[3] = Folded(row[3], true);
+  return Sorted(rows);
+}
+
+// The rows of `table` as the program writes them, zeros unsigned.
+Rows RowsOf(const Table& table) {
+  Rows rows;
+  for (const auto& row : table) {
+    rows.push_back({row[0].null ? kNull : std::to_string(row[0].i),
+                    row[1].null ? kNull : Normal(DoubleForm(row[1].f)),
+                    row[2].null ? kNull : row[2].text, row[3].null ? kNull : row[3].text});
+  }
+  return rows;
+}
+
+// Every set operation and distinct: the same multiset of rows as SQLite's,
+// text_ci folded; each row spelled as a row of the input the operation
+// takes rows from.
+TEST(SqliteDifferential, SetOperationsMatch) {
+  std::mt19937 rng(20240301);
+  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
+  const Table left = RandomTable(rng, 3000);
+  const Table right = RandomTable(rng, 2500, &left);
+  const std::string leftFile = scratch.File("left.csv", CsvOf(left));
+  const std::string rightFile = scratch.File("right.csv", CsvOf(right));
+  SqliteTables sqlite;
+  sqlite.Add("r", left);
+  sqlite.Add("s", right);
+  const std::string numbered =
+      "SELECT i, f, t, c, row_number() OVER (PARTITION BY i, f, t, c) AS n FROM ";
+  struct SetCase {
+    const char* command;
+    std::string sql;
+    bool eitherInput;  // rows may be spelled as the right file's
+  } cases[] = {
+      {"distinct", "SELECT DISTINCT * FROM r", false},
+      {"union", "SELECT * FROM r UNION SELECT * FROM s", true},
+      {"union-all", "SELECT * FROM r UNION ALL SELECT * FROM s", true},
+      {"except", "SELECT * FROM r EXCEPT SELECT * FROM s", false},
+      {"except-all",
+       "SELECT i, f, t, c FROM (" + numbered + "r EXCEPT " + numbered + "s)", false},
+      {"intersect", "SELECT * FROM r INTERSECT SELECT * FROM s", false},
+      {"intersect-all",
+       "SELECT i, f, t, c FROM (" + numbered + "r INTERSECT " + numbered + "s)", false},
+  };
+  const Rows leftRows = Sorted(RowsOf(left));
+  Rows bothRows = RowsOf(left);
+  for (const auto& row : RowsOf(right)) bothRows.push_back(row);
+  bothRows = Sorted(bothRows);
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " (seed 20240301)");
+    std::vector<std::string> args = {c.command, leftFile};
+    if (std::string(c.command) != "distinct") args.push_back(rightFile);
+    const tooltest::ToolRun run = tooltest::RunTool(args, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Rows got = ReadOutput(run.out);
+    const Rows want = sqlite.Query(c.sql);
+    EXPECT_GT(want.size(), 0u);
+    EXPECT_EQ(FoldedCi(got), FoldedCi(want));
+    const Rows& spellings = c.eitherInput ? bothRows : leftRows;
+    for (const auto& row : got) {
+      ASSERT_TRUE(std::binary_search(spellings.begin(), spellings.end(), row))
+          << row[0] << "," << row[1] << "," << row[2] << "," << row[3];
+    }
+  }
+}
+
+// agg against SQLite's aggregates over the same rows (rowid FROM+1 to TO+1
+// for --rows FROM:TO); null_eliminated against count(*) > count(column).
+// The first rows are NULL in every column, for the sum of no values.
+TEST(SqliteDifferential, AggregatesMatch) {
+  std::mt19937 rng(20240302);
+  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
+  Table table = RandomTable(rng, 3000, nullptr, /*summable=*/true);
+  for (int r = 0; r < 4; ++r) {
+    for (Cell& cell : table[static_cast<std::size_t>(r)]) cell.null = true;
+  }
+  const std::string file = scratch.File("random.csv", CsvOf(table));
+  SqliteTables sqlite;
+  sqlite.Add("r", table);
+  const char* columns[] = {"i", "f", "t", "c"};
+  const std::pair<const char*, std::string> ranges[] = {
+      {"", ""},
+      {"0:3", " WHERE rowid BETWEEN 1 AND 4"},
+      {"2:700", " WHERE rowid BETWEEN 3 AND 701"},
+      {"2999:2999", " WHERE rowid = 3000"}};
+  int compared = 0;
+  for (const char* column : columns) {
+    const bool number = column[0] == 'i' || column[0] == 'f';
+    for (const char* fn : {"min", "max", "count", "sum", "avg"}) {
+      if (!number && (std::string(fn) == "sum" || std::string(fn) == "avg")) continue;
+      for (bool distinct : {false, true}) {
+        for (const auto& [rows, where] : ranges) {
+          SCOPED_TRACE(testing::Message() << fn << (distinct ? " distinct " : " ") << column
+                                          << " rows " << rows << " (seed 20240302)");
+          std::vector<std::string> args = {"agg", file, "--column", column, "--fn", fn};
+          if (distinct) args.push_back("--distinct");
+          if (*rows != '\0') args.insert(args.end(), {"--rows", rows});
+          const tooltest::ToolRun run = tooltest::RunTool(args, scratch);
+          ASSERT_EQ(run.status, 0) << run.err;
+          std::string value = std::string(distinct ? "DISTINCT " : "") + column;
+          std::string sql = std::string(fn) + "(" + value + ")";
+          // The library's 0 for no values; AVG a float always.
+          const bool adds = std::string(fn) == "sum" || std::string(fn) == "avg";
+          if (adds) sql = "coalesce(" + sql + ", 0)";
+          if (std::string(fn) == "avg") sql = "(" + sql + ") * 1.0";
+          const Rows want = sqlite.Query("SELECT " + sql + ", count(*) > count(" + column +
+                                         ") FROM r" + where);
+          ASSERT_EQ(want.size(), 1u);
+          std::string wantValue = want[0][0] == kNull ? "" : want[0][0];
+          std::string gotValue = run.out.substr(0, run.out.rfind(','));
+          if (column[0] == 'f' || std::string(fn) == "avg") {
+            gotValue = Normal(gotValue);
+          }
+          if (column[0] == 'c') {
+            gotValue = Folded(gotValue, true);
+            wantValue = Folded(wantValue, true);
+          }
+          EXPECT_EQ(gotValue, tooltest::CsvField(wantValue, want[0][0] == kNull)) << run.out;
+          EXPECT_EQ(run.out.substr(run.out.rfind(',') + 1),
+                    std::string(want[0][1] == "1" ? "true" : "false") + "\n");
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace

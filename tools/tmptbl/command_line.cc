@@ -11,8 +11,13 @@ namespace tbltool {
 namespace {
 
 constexpr const char* kFooter = R"(Commands:
+  tmptbl distinct FILE
+  tmptbl union|union-all|except|except-all|intersect|intersect-all LEFT RIGHT
   tmptbl sort FILE --key COL[:desc][:ci] [--key ...]
   tmptbl search FILE --key COL=VALUE [--key ...]
+  tmptbl project FILE --columns COL,COL,...
+  tmptbl agg FILE --column COL --fn min|max|sum|avg|count [--distinct]
+             [--rows FROM:TO]
   tmptbl unique FILE [--columns COL,COL,...]
   tmptbl demo [--data DIR]
 Each but demo takes --stats; tmptbl COMMAND --help tells more.
@@ -63,6 +68,30 @@ void StatsFlag(CLI::App* command, Invocation* call) {
                     "on standard error");
 }
 
+void DeclareDistinct(CLI::App& app, Invocation* call, FileSlots* slots) {
+  CLI::App* c = app.add_subcommand("distinct", "each distinct row once");
+  FileArgument(c, slots, "FILE");
+  StatsFlag(c, call);
+}
+
+// The set operations: two files of the same column types.
+void DeclareSetOperations(CLI::App& app, Invocation* call, FileSlots* slots) {
+  const char* const operations[][2] = {
+      {"union", "each distinct row of LEFT or RIGHT once"},
+      {"union-all", "every row of LEFT, then every row of RIGHT"},
+      {"except", "each distinct row of LEFT that RIGHT lacks"},
+      {"except-all", "each row of LEFT m - n times, held m times by LEFT and n by RIGHT"},
+      {"intersect", "each distinct row that both files hold"},
+      {"intersect-all", "each row min(m, n) times, held m times by LEFT and n by RIGHT"},
+  };
+  for (const auto& [name, what] : operations) {
+    CLI::App* c = app.add_subcommand(name, what);
+    FileArgument(c, slots, "LEFT");
+    FileArgument(c, slots, "RIGHT");
+    StatsFlag(c, call);
+  }
+}
+
 void DeclareSort(CLI::App& app, Invocation* call, FileSlots* slots) {
   CLI::App* c = app.add_subcommand("sort", "the rows sorted by keys (NULLs first, last when descending)");
   FileArgument(c, slots, "FILE");
@@ -75,6 +104,27 @@ void DeclareSearch(CLI::App& app, Invocation* call, FileSlots* slots) {
   FileArgument(c, slots, "FILE");
   KeyOption(c, call, "COL=VALUE, repeated; COL= searches for NULL, COL=\"\" for the empty "
                      "text; text_ci compares case-insensitively");
+  StatsFlag(c, call);
+}
+
+void DeclareProject(CLI::App& app, Invocation* call, FileSlots* slots) {
+  CLI::App* c = app.add_subcommand("project", "the listed columns of every row, duplicates kept");
+  FileArgument(c, slots, "FILE");
+  c->add_option("--columns", call->columns, "COL,COL,...; a column may be named twice")
+      ->required();
+  StatsFlag(c, call);
+}
+
+void DeclareAgg(CLI::App& app, Invocation* call, FileSlots* slots) {
+  CLI::App* c = app.add_subcommand("agg", "one aggregate of a column: value,null_eliminated");
+  FileArgument(c, slots, "FILE");
+  c->add_option("--column", call->column, "COL")->required();
+  c->add_option("--fn", call->fn, "min, max, sum, avg or count")
+      ->required()
+      ->check(CLI::IsMember({"min", "max", "sum", "avg", "count"}));
+  c->add_flag("--distinct", call->distinct, "each distinct value once (sum, avg, count)");
+  c->add_option("--rows", call->rows, "FROM:TO, rows counted from 0, both included "
+                                      "(default: every row)");
   StatsFlag(c, call);
 }
 
@@ -105,8 +155,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Invocation* 
   app.footer(kFooter);
   app.require_subcommand(1);
   FileSlots slots;
+  DeclareDistinct(app, call, &slots);
+  DeclareSetOperations(app, call, &slots);
   DeclareSort(app, call, &slots);
   DeclareSearch(app, call, &slots);
+  DeclareProject(app, call, &slots);
+  DeclareAgg(app, call, &slots);
   DeclareUnique(app, call, &slots);
   DeclareDemo(app, call);
   for (CLI::App* command : app.get_subcommands({})) {

@@ -12,19 +12,16 @@
 namespace tbltool {
 namespace {
 
-CommandFailure Refused(const std::string& what) {
-  return CommandFailure{kExitFailed, "the library refused to " + what, false};
-}
-
-std::uint64_t RowCount(CTovTempTable& table) {
-  const TovLong n = table.getRowQty();
-  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
-}
-
 // Sorts the whole table by `keys`; searchable afterwards.
 void SortByKeys(CTovTempTable& table, const std::vector<SortKey>& keys) {
   const TovLong rows = table.getRowQty();
   if (rows <= 0) return;
+  // A table made while memory was short may lack its sort engine's stacks:
+  // it then sorts nothing and utl_WaveOrderH answers as for a sorted table.
+  // utl_WaveOrderM tells, answering 0 for such an engine.
+  if (table.utl_WaveOrderM(0, 0) != 1) {
+    throw Refused("sort (its sort engine has no stacks: memory was short when the table was made)");
+  }
   const CTovOrderCriterias criteria = CriteriaFor(keys);
   if (table.initSort(criteria, eTovSortGroupsSearchable) != eTovTrue) throw Refused("sort");
   // Mode 1 sorts the one group and answers the position past it; anything
@@ -154,10 +151,98 @@ int Unique(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& 
   return kExitOk;
 }
 
+using TablePtr = std::unique_ptr<CTovTempTable>;
+
+// The table an operator handed back, owned; null without a code raised is a
+// refusal.
+TablePtr Owned(CTovTempTable* result, const std::string& what) {
+  if (result == nullptr) throw Refused(what);
+  return TablePtr(result);
+}
+
+// The rows of an operator's result under the header of `columns`.
+int WriteResult(CTovTempTable& result, const std::vector<ColumnSpec>& columns, CsvWriter& out,
+                RunStats& stats) {
+  stats.EndOperation(RowCount(result));
+  out.Header(columns);
+  if (!out.AllRows(result, columns)) throw Refused("read a row");
+  return kExitOk;
+}
+
+int Distinct(std::vector<LoadedTable>& tables, const Invocation&, CsvWriter& out,
+             RunStats& stats) {
+  LoadedTable& t = tables[0];
+  stats.StartOperation();
+  const TablePtr result = Owned(t.table->Distinct(), "take the distinct rows");
+  return WriteResult(*result, t.columns, out, stats);
+}
+
+std::string TypeList(const std::vector<ColumnSpec>& columns) {
+  std::string list;
+  for (const ColumnSpec& c : columns) {
+    list += (list.empty() ? "" : ",") + std::string(ColumnTypeName(c.type));
+  }
+  return list;
+}
+
+using SetOperator = CTovTempTable* (CTovTempTable::*)(CTovTempTable&);
+
+// A set operation of the left file's table with the right one's; the result
+// takes the left file's header, as SQL takes the left query's names.
+template <SetOperator kOperator>
+int SetOperation(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& out,
+                 RunStats& stats) {
+  LoadedTable& left = tables[0];
+  LoadedTable& right = tables[1];
+  if (!SameTypes(left.columns, right.columns)) {
+    throw BadInput(call.command + " needs the same column types in both files: " + left.path +
+                   " has " + TypeList(left.columns) + ", " + right.path + " has " +
+                   TypeList(right.columns));
+  }
+  stats.StartOperation();
+  CTovTempTable& a = *left.table;
+  const TablePtr result = Owned((a.*kOperator)(*right.table), call.command + " the tables");
+  return WriteResult(*result, left.columns, out, stats);
+}
+
+// Numbers are stored packed, and the library projects no packed column.
+bool IsPacked(ColumnType type) { return type == ColumnType::kInt || type == ColumnType::kFloat; }
+
+// Through Projection when it can take every listed column, else through a
+// table built row by row.
+int Project(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& out,
+            RunStats& stats) {
+  LoadedTable& t = tables[0];
+  const std::vector<int> chosen = ParseColumnList(t.columns, call.columns, "--columns");
+  std::vector<ColumnSpec> columns;
+  bool packed = false;
+  for (int k : chosen) {
+    columns.push_back(t.columns[static_cast<std::size_t>(k)]);
+    packed = packed || IsPacked(columns.back().type);
+  }
+  stats.StartOperation();
+  if (packed) {
+    LoadedTable selected = SelectColumns(t, chosen);
+    return WriteResult(*selected.table, columns, out, stats);
+  }
+  const int count = static_cast<int>(chosen.size());
+  const TablePtr result = Owned(t.table->Projection(count, chosen.data()), "project the columns");
+  return WriteResult(*result, columns, out, stats);
+}
+
 constexpr CommandSpec kCommands[] = {
+    {"distinct", 1, Distinct},
+    {"union", 2, SetOperation<&CTovTempTable::Union>},
+    {"union-all", 2, SetOperation<&CTovTempTable::UnionAll>},
+    {"except", 2, SetOperation<&CTovTempTable::Except>},
+    {"except-all", 2, SetOperation<&CTovTempTable::ExceptAll>},
+    {"intersect", 2, SetOperation<&CTovTempTable::Intersect>},
+    {"intersect-all", 2, SetOperation<&CTovTempTable::IntersectAll>},
     {"sort", 1, Sort},
     {"search", 1, Search},
     {"unique", 1, Unique},
+    {"project", 1, Project},
+    {"agg", 1, Aggregate},
 };
 
 LoadedTable Load(const std::string& path, Context& context) {
@@ -179,6 +264,11 @@ LoadedTable Load(const std::string& path, Context& context) {
 }
 
 }  // namespace
+
+std::uint64_t RowCount(CTovTempTable& table) {
+  const TovLong n = table.getRowQty();
+  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
 
 const CommandSpec* FindCommand(const std::string& name) {
   for (const CommandSpec& c : kCommands) {

@@ -4,6 +4,7 @@
 // for all (loading, --stats, reporting library failures).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct Invocation {
   std::string columns;            // --columns
   bool stats = false;             // --stats
   std::string dataDir;            // demo --data
+  std::string column;             // agg --column
+  std::string fn;                 // agg --fn: min, max, sum, avg or count
+  bool distinct = false;          // agg --distinct
+  std::string rows;               // agg --rows FROM:TO; empty: every row
 };
 
 struct Context {
@@ -40,6 +45,17 @@ struct CommandSpec {
   int files;  // how many CSV files it reads
   CommandRun run;
 };
+
+// A failure result the library returned without a code: exit status 1.
+inline CommandFailure Refused(const std::string& what) {
+  return CommandFailure{kExitFailed, "the library refused to " + what, false};
+}
+
+std::uint64_t RowCount(CTovTempTable& table);
+
+// agg: one aggregate over a column, printed as `value,null_eliminated`.
+int Aggregate(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& out,
+              RunStats& stats);
 
 // The commands that work on files, by name; null for another name.
 const CommandSpec* FindCommand(const std::string& name);
