@@ -7,6 +7,7 @@
 // host values.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,35 @@ void BM_InsertIntoReusedMemory(benchmark::State& state) {
   BM_Insert(state);
 }
 BENCHMARK(BM_InsertIntoReusedMemory)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Directory appends at a steady rate: 30,000,000 references appended, timed
+// per million. first_ms and last_ms are the first and the last million;
+// last_over_first is their ratio (1 for a directory whose cost per append
+// does not grow with its size).
+void BM_DirectoryAppendRate(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const long rows = state.range(0);
+  constexpr long kStep = 1000000;
+  static unsigned char row[2];
+  double first = 0, last = 0;
+  for (auto _ : state) {
+    tmptbl::RowDirectory* dir = tmptbl::RowDirNew();
+    for (long done = 0; done < rows; done += kStep) {
+      const auto start = Clock::now();
+      for (long r = 0; r < kStep; ++r) tmptbl::RowDirAppend(dir, row);
+      const std::chrono::duration<double, std::milli> spent = Clock::now() - start;
+      if (done == 0) first = spent.count();
+      last = spent.count();
+    }
+    benchmark::DoNotOptimize(dir->rowCount);
+    tmptbl::RowDirRelease(dir);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["first_ms"] = first;
+  state.counters["last_ms"] = last;
+  state.counters["last_over_first"] = last / first;
+}
+BENCHMARK(BM_DirectoryAppendRate)->Arg(30000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ScanGetColumn(benchmark::State& state) {
   Workload& w = SharedWorkload();

@@ -110,9 +110,10 @@ RowEntry** PageTableNew();
 RowDirectory* RowDirNew();
 
 // Appends a reference to `address` with its mark clear. Every 512th append
-// takes a new page; past the first 100 pages each new page also grows the
-// page table by one slot (the new table and page are both taken before
-// anything changes). A null directory, no memory, or a table already at
+// takes a new page; when the page table has no free slot it is replaced by
+// one of twice the slots, at most 65535 (the new table and page are both
+// taken before anything changes). Nothing outside the directory sees the
+// slot count. A null directory, no memory, or a table already at
 // 65535 slots: 40968 (thrown, or false) and the directory is unchanged. A
 // code thrown by the host goes straight to the caller, with nothing taken
 // and nothing changed. Not guarded.
