@@ -197,7 +197,9 @@ class KYSQLDATA_API CTovUcStr {
   ~CTovUcStr();
 
   // Replace the text. On failure (no memory, not well-formed UTF-16) the old
-  // text is kept. The assign form reports that failure.
+  // text is kept. The assign form reports that failure. A text that fits the
+  // block already held is copied into it: refilling one value row after row
+  // takes no memory once the block is large enough.
   CTovUcStr& operator=(const TovUcChar* text);
   CTovUcStr& operator=(const CTovUcStr& other);
   ETovBoolean assign(const TovUcChar* text);
@@ -221,6 +223,7 @@ class KYSQLDATA_API CTovUcStr {
   friend struct HostTestAccess;
   TovUcChar* text_;         // owned; null for no text
   std::size_t length_;      // code units without the terminator
+  std::size_t capacity_;    // code units the block holds besides the terminator
   TovULong forcedSize_;     // testing: what Size reports when forceSize_
   bool forceSize_;
 };

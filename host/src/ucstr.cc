@@ -60,6 +60,25 @@ void HostTestAccess::Drop(CTovUcStr& text) noexcept {
   TovMemoryFree(text.text_);
   text.text_ = nullptr;
   text.length_ = 0;
+  text.capacity_ = 0;
+}
+
+// In the block held when the units fit (the source may lie inside it), else
+// in a new block.
+bool HostTestAccess::Store(CTovUcStr& text, const TovUcChar* source, std::size_t count) {
+  if (text.text_ != nullptr && count <= text.capacity_) {
+    std::memmove(text.text_, source, count * sizeof(TovUcChar));
+    text.text_[count] = 0;
+    text.length_ = count;
+    return true;
+  }
+  TovUcChar* block = CopyUnits(source, count);
+  if (block == nullptr) return false;
+  Drop(text);
+  text.text_ = block;
+  text.length_ = count;
+  text.capacity_ = count;
+  return true;
 }
 
 bool HostTestAccess::Adopt(CTovUcStr& text, TovUcChar* block, std::size_t count) {
@@ -75,6 +94,7 @@ bool HostTestAccess::Adopt(CTovUcStr& text, TovUcChar* block, std::size_t count)
   block[count] = 0;
   text.text_ = block;
   text.length_ = count;
+  text.capacity_ = count;
   return true;
 }
 
@@ -82,28 +102,20 @@ bool HostTestAccess::Assign(CTovUcStr& text, const TovUcChar* source) {
   if (source == nullptr) return false;
   const std::size_t count = CountUnits(source);
   if (count > kMaxUnits || !WellFormed(source, count)) return false;
-  TovUcChar* block = nullptr;
-  if (count != 0) {
-    block = CopyUnits(source, count);
-    if (block == nullptr) return false;
+  if (count == 0) {
+    Drop(text);  // the empty text is held as no text
+    return true;
   }
-  Drop(text);
-  text.text_ = block;
-  text.length_ = count;
-  return true;
+  return Store(text, source, count);
 }
 
 bool HostTestAccess::Copy(CTovUcStr& text, const CTovUcStr& source) {
   if (&text == &source) return true;
-  TovUcChar* block = nullptr;
-  if (source.text_ != nullptr) {
-    block = CopyUnits(source.text_, source.length_);
-    if (block == nullptr) return false;
+  if (source.text_ == nullptr) {
+    Drop(text);
+    return true;
   }
-  Drop(text);
-  text.text_ = block;
-  text.length_ = source.length_;
-  return true;
+  return Store(text, source.text_, source.length_);
 }
 
 std::size_t TovUcStrsize(const TovUcChar* text) {
@@ -115,7 +127,7 @@ std::size_t TovUcStrsize(const TovUcChar* text) {
 }
 
 CTovUcStr::CTovUcStr() noexcept
-    : text_(nullptr), length_(0), forcedSize_(0), forceSize_(false) {}
+    : text_(nullptr), length_(0), capacity_(0), forcedSize_(0), forceSize_(false) {}
 
 CTovUcStr::CTovUcStr(const TovUcChar* text) : CTovUcStr() {
   HostTestAccess::Assign(*this, text);

@@ -89,7 +89,14 @@ ETovBoolean SortGroupwise(CTovTempTable& table, TovLong lo, TovLong hi, TovLong*
 
 using namespace tmptbl;
 
-int CTovTempTable::compare(TovLong i, TovLong j) { return CompareRowsAt(impl_, i, j); }
+// The engine's run report compares each row with the next: that walk
+// fetches its rows ahead.
+int CTovTempTable::compare(TovLong i, TovLong j) {
+  if (std::int64_t{j} == std::int64_t{i} + 1 && impl_ != nullptr && impl_->directory != nullptr) {
+    RowDirFetchAhead(impl_->directory, std::int64_t{j} + kRowsFetchedAhead);
+  }
+  return CompareRowsAt(impl_, i, j);
+}
 
 void CTovTempTable::exchange(TovLong i, TovLong j) { ExchangeRowsAt(impl_, i, j); }
 

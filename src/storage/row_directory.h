@@ -25,6 +25,10 @@
 #include <cassert>
 #include <cstdint>
 
+#if defined(_MSC_VER)
+#include <xmmintrin.h>
+#endif
+
 #include "KySqlData.h"
 
 namespace tmptbl {
@@ -78,6 +82,41 @@ inline void RowEntryClearMark(RowEntry& entry) { entry &= ~kMarkBit; }
 // The stored row of row n. REQUIRES: as RowDirRef.
 inline unsigned char* RowDirAddress(const RowDirectory* dir, TovLong n) {
   return RowEntryAddress(RowDirRef(dir, n));
+}
+
+// Rows a forward walk fetches ahead of the row it reads: far enough for the
+// memory to answer before the walk gets there, near enough that the lines
+// are still in the cache when it does.
+inline constexpr std::int64_t kRowsFetchedAhead = 16;
+
+// Asks the processor to start loading the byte at `address` into the cache:
+// a hint that never faults and changes nothing. On x86 with GCC or clang it
+// is written as an asm statement: GCC 12 takes a small inline function that
+// holds only __builtin_prefetch for one without effects and drops its calls.
+inline void FetchIntoCache(const unsigned char* address) {
+#if defined(_MSC_VER)
+  _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
+#elif (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+  asm volatile("prefetcht0 %0" : : "m"(*address));
+#elif defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Starts loading the stored row of row n, when n is a row (below rowCount):
+// its first two cache lines, which hold the fixed part and the start of the
+// texts of a typical row. Walks over a sorted directory meet their rows at
+// random addresses, so a load started a few rows early hides most of the
+// miss. The second address is only a hint: it may lie past the row, and is
+// never read.
+inline void RowDirFetchAhead(const RowDirectory* dir, std::int64_t n) {
+  if (n < 0 || n >= dir->rowCount) return;
+  const unsigned char* row = RowDirAddress(dir, static_cast<TovLong>(n));
+  FetchIntoCache(row);
+  // Formed from the integer: the address may lie past the row's block.
+  FetchIntoCache(reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(row) + 63));
 }
 
 // Puts the cursor on row n: its number and its stored row.

@@ -171,6 +171,7 @@ ETovBoolean CTovTempTable::CommitInsert() {
 ETovBoolean CTovTempTable::First() {
   if (!HasReadableRows(impl_)) return eTovFalse;
   RowDirMoveCursor(impl_->directory, 0);
+  for (std::int64_t n = 1; n <= kRowsFetchedAhead; ++n) RowDirFetchAhead(impl_->directory, n);
   return eTovTrue;
 }
 
@@ -181,6 +182,7 @@ ETovBoolean CTovTempTable::Next() {
   const std::uint32_t n = static_cast<std::uint32_t>(dir->cursor) + 1;
   if (n >= static_cast<std::uint32_t>(dir->rowCount)) return eTovFalse;
   RowDirMoveCursor(dir, static_cast<TovLong>(n));
+  RowDirFetchAhead(dir, std::int64_t{n} + kRowsFetchedAhead);
   return eTovTrue;
 }
 

@@ -238,6 +238,23 @@ TEST(RowDirAppend, GrowsNoFurtherThanTheLastPageSlot) {
   ReleaseShared(d);
 }
 
+// Fetching ahead stops at the row count: a directory whose page table is
+// full has no slot past its last page (reading one is a heap overflow under
+// AddressSanitizer), and one whose last page is full has a null slot next.
+TEST(RowDirFetchAhead, ReadsNoEntryAtOrPastTheRowCount) {
+  HostTestScope host;
+  RowDirectory* full = FabricateFull(3);
+  Directory onePage = NewDirectory();
+  Append(onePage.get(), 0, kRefsPerPage);
+  for (const RowDirectory* d : {static_cast<const RowDirectory*>(full), static_cast<const RowDirectory*>(onePage.get())}) {
+    for (std::int64_t n : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{d->rowCount} - 1, std::int64_t{d->rowCount},
+                           std::int64_t{d->rowCount} + kRowsFetchedAhead, std::int64_t{1} << 40}) {
+      RowDirFetchAhead(d, n);
+    }
+  }
+  ReleaseShared(full);
+}
+
 TEST(RowDirAppend, StopsAtTheLastPageSlot) {
   for (bool raise : {true, false}) {
     SCOPED_TRACE(testing::Message() << "raise=" << raise);
