@@ -55,6 +55,7 @@ enum class HostOp : int {
   kUcStrCopy,       // CTovUcStr assignment and getToUcChar
   kStrcmp,          // TovUcCiStrcmpB
   kRow,             // CTovRow, CTovIRow access
+  kSortKey,         // TovUcSortKey
   kCount,
 };
 

@@ -40,6 +40,8 @@ TempTableImpl* ImplNew() {
   impl->criteria = nullptr;
   impl->fillState = kFillEmpty;
   impl->sortMode = 0;
+  impl->keysGeneration = 0;
+  impl->prefixes = nullptr;
   return impl;
 }
 
@@ -53,6 +55,8 @@ void ImplDestroy(TempTableImpl* impl) {
   impl->descriptor = nullptr;
   delete impl->criteria;
   impl->criteria = nullptr;
+  TovMemoryFree(impl->prefixes);  // one block, nothing inside it owned
+  impl->prefixes = nullptr;
   TovMemoryFree(impl);
 }
 

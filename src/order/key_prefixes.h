@@ -1,0 +1,114 @@
+// Key prefixes: for each position of a group about to be sorted, an 8-byte
+// number whose order never contradicts the row comparison under the table's
+// criteria, so that most comparisons are decided without reading the stored
+// rows (which lie at random addresses once sorted) or calling the host.
+//
+// Safety rules:
+//  - Order. A row that sorts before another never has a greater prefix, and
+//    a later key's bytes follow in the prefix only after an earlier key that
+//    was encoded exactly. Two different prefixes decide; equal prefixes go to
+//    the stored rows. A position whose keys cannot be encoded (NaN, a packed
+//    value that will not unpack or gives no double, a text without a host sort
+//    key, ...) has no prefix, and its comparisons take the full way.
+//  - Freshness. Prefixes are used only while the table's keys generation,
+//    its directory and the arena's update count are those they were built
+//    under, and only for positions inside the range they cover; exchange
+//    moves them with the rows and drops them when a row would leave the range.
+//  - Memory. The block is taken before a sort (initSort, and the sorts into
+//    runs), never during one; without it the sort runs the full way, with the
+//    same calls and result. A host code while building drops the prefixes and
+//    goes on to the caller as it would from the comparison.
+//
+// Layout of a prefix: the criteria's keys one after another, each a field of
+// a marker byte (0 null, 1 a value: nulls first) and the value's bytes in an
+// order-preserving form, all of the field's bytes inverted for a descending
+// key; bytes left after the last key are 0. Widths: double, time, day-time
+// interval and packed numbers 1 + 8; year-month interval 1 + 5; date 1 + 6;
+// timestamp 1 + 6 + 8; text and bits take what is left. A key wider than
+// what is left is cut there, and no key follows it.
+#pragma once
+
+#include <cstdint>
+
+#include "KySqlData.h"
+#include "foundation/host_sort_key.h"
+#include "storage/descriptor.h"
+#include "storage/row_directory.h"
+#include "storage/table_impl.h"
+#include "tmptbl/CTovOrderCriterias.h"
+
+namespace tmptbl {
+
+// One host block: this record, then `capacity` prefixes, then `capacity`
+// flags. Positions index the arrays directly.
+struct KeyPrefixes {
+  std::int64_t capacity;          // positions 0..capacity-1 have room
+  TovLong lo, hi;                 // the covered positions, once built
+  bool built;                     // false: nothing here may be read
+  std::uint32_t generation;       // the table's keysGeneration when built
+  std::uint64_t updates;          // the arena's update count when built
+  const RowDirectory* directory;  // the directory they describe (borrowed)
+  std::uint64_t* keys;            // into the block
+  unsigned char* has;             // into the block: 1 where keys[p] is a prefix
+};
+
+// Groups smaller than this are sorted the full way: building would cost more
+// than it saves.
+inline constexpr TovLong kPrefixMinRows = 16;
+
+// Makes sure the table has a prefix block with room for every row, taking
+// one (and giving back a smaller one) when needed; without memory the table
+// has none. Changes no prefix's validity otherwise. Host codes from the
+// allocator pass to the caller.
+void ReservePrefixes(TempTableImpl* impl);
+
+// Builds the prefixes of positions lo..hi under the table's criteria, unless
+// those are already valid and cover the range. Nothing without a block, for
+// a range under kPrefixMinRows, or when the first key cannot be encoded for
+// any row. REQUIRES: 0 <= lo <= hi < rowCount.
+void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi);
+
+// Whether the table's prefixes may be read for positions i and j now, and
+// both have one.
+bool PrefixesUsable(const TempTableImpl* impl, TovLong i, TovLong j);
+
+// -1, 0, 1: the order of the prefixes of i and j. REQUIRES: PrefixesUsable.
+inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
+  const std::uint64_t a = impl->prefixes->keys[i], b = impl->prefixes->keys[j];
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Moves the prefixes with the rows that exchange swaps at i and j; when only
+// one of them lies inside the covered range, the prefixes are dropped.
+void ExchangePrefixes(TempTableImpl* impl, TovLong i, TovLong j);
+
+// A new keys generation for the table: every prefix built before is stale,
+// except, with Carry::kValid, prefixes that were valid and that the change
+// does not touch (termSort closes a phase without changing keys or order).
+enum class Carry { kNone, kValid };
+void NewKeysGeneration(TempTableImpl* impl, Carry carry = Carry::kNone);
+
+// The plan of a prefix under a criteria list: what each key contributes.
+struct PrefixKey {
+  const ColumnDesc* column;
+  bool descending;
+  TovULong collation;  // text: the effective collation
+};
+struct PrefixPlan {
+  static constexpr int kMaxKeys = 8;  // a key takes at least a byte
+  PrefixKey keys[kMaxKeys];
+  int count = 0;  // 0: no prefix can be made
+  SortKeyFunction sortKey = nullptr;  // the host's, when a text key is planned
+};
+
+// For the key search: the plan of `criteria` over `descriptor` (host calls:
+// isNumeric of each packed key's prototype), and one row's prefix under it
+// (host calls for packed keys: unpack into the column's prototype, isNull,
+// getDouble). False when the row has no prefix.
+bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan);
+bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
+
+// For tests: whether sorts build prefixes at all (on by default).
+void EnableKeyPrefixes(bool on);
+
+}  // namespace tmptbl
