@@ -387,11 +387,11 @@ long WaveDepthLimit(WavePos length) {
   return 4 * log2 + 8;
 }
 
-int WaveSortRange(CTovOrder& engine, TovLong lo, TovLong hi, WaveStats* stats) {
+int WaveSortRange(CTovOrder& engine, TovLong lo, TovLong hi, WaveStats* stats, std::optional<long> depthLimit) {
   if (!OrderAccess::HasStacks(engine)) return 0;
   StackReset reset(engine);
   if (PrimeNetwork(engine, lo, hi) <= 4) return lo <= hi ? 1 : 0;
-  const long limit = WaveDepthLimit(Pos{hi} - lo + 1);
+  const long limit = depthLimit ? *depthLimit : WaveDepthLimit(Pos{hi} - lo + 1);
   if (stats != nullptr) stats->depthLimit = limit;
   Range range{lo, hi, 0};
   for (;;) {

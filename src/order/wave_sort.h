@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "tmptbl/CTovOrder.h"
 
@@ -42,7 +43,11 @@ struct WaveStats {
 // The body of utl_WaveOrderM: sorts [lo, hi]; 1 when sorted, 0 without
 // stacks (nothing called) or for lo > hi. The stack is emptied on entry and
 // on every way out, also when an exception passes. Fills `stats` when given.
-int WaveSortRange(CTovOrder& engine, TovLong lo, TovLong hi, WaveStats* stats);
+// `depthLimit`, when given, replaces WaveDepthLimit's, so that tests can
+// send ranges to the heapsort: -1 sends the whole range, 0 every range after
+// the first cycle.
+int WaveSortRange(CTovOrder& engine, TovLong lo, TovLong hi, WaveStats* stats,
+                  std::optional<long> depthLimit = std::nullopt);
 
 // PrimeOrder: returns hi - lo and, when the range holds two to five
 // positions, sorts it with PairOrder alone.

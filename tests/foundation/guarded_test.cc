@@ -8,9 +8,13 @@
 
 #include "KySqlDataTesting.h"
 #include "foundation/report.h"
+#include "support/codes.h"
 
 namespace tmptbl {
 namespace {
+
+using tmptbl_test::Catch;
+using tmptbl_test::Caught;
 
 enum class Ending { kLeave, kFail, kFailAndLeave, kThrowInside };
 
@@ -61,16 +65,7 @@ TEST(GuardedOp, AccountCallsForEachEnding) {
     SCOPED_TRACE(c.name);
     HostTestScope host(c.raise);
     int handled = 0;
-    int result = 0, thrown = 0;
-    try {
-      result = RunOperation(c.ending, &handled);
-    } catch (int code) {
-      thrown = code;
-    }
-    EXPECT_EQ(thrown, c.thrown);
-    if (c.thrown == 0) {
-      EXPECT_EQ(result, c.result);
-    }
+    EXPECT_EQ(Catch([&] { return RunOperation(c.ending, &handled); }), (Caught<int>{c.thrown, c.result}));
     EXPECT_EQ(host.Calls(HostOp::kIncreaseAccount), 1);
     EXPECT_EQ(host.Calls(HostOp::kDecreaseAccount), c.decreases);
     EXPECT_EQ(handled, c.handlerCalls);
@@ -83,17 +78,10 @@ TEST(GuardedOp, CodeFromTheAccountItselfReachesTheHandler) {
       SCOPED_TRACE(testing::Message() << "op=" << static_cast<int>(op) << " raise=" << raise);
       HostTestScope host(raise);
       host.ThrowAfter(op, 0, kNoMemory);
-      int handled = 0, thrown = 0, result = 0;
-      try {
-        result = RunOperation(Ending::kLeave, &handled);
-      } catch (int code) {
-        thrown = code;
-      }
+      int handled = 0;
+      EXPECT_EQ(Catch([&] { return RunOperation(Ending::kLeave, &handled); }),
+                (raise ? Caught<int>{kNoMemory, 0} : Caught<int>{0, -1}));
       EXPECT_EQ(handled, 1);
-      EXPECT_EQ(thrown, raise ? kNoMemory : 0);
-      if (!raise) {
-        EXPECT_EQ(result, -1);
-      }
     }
   }
 }

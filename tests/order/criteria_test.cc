@@ -12,26 +12,14 @@
 
 #include "KySqlDataTesting.h"
 #include "order/criteria_access.h"
+#include "support/codes.h"
 
 namespace {
 
 using tmptbl::CriteriaAccess;
 
-// An accessor call's outcome: the code thrown (0 for none) and the result.
-struct Outcome {
-  int code;
-  ETovBoolean result;
-  bool operator==(const Outcome&) const = default;
-};
-
-template <typename Call>
-Outcome Try(Call call) {
-  try {
-    return Outcome{0, call()};
-  } catch (int code) {
-    return Outcome{code, eTovFalse};
-  }
-}
+using Outcome = tmptbl_test::Caught<ETovBoolean>;
+using tmptbl_test::Catch;
 
 // What an accessor gives for a failure with `code`, as the account decides.
 Outcome Refused(bool raise, int code) { return raise ? Outcome{code, eTovFalse} : Outcome{0, eTovFalse}; }
@@ -57,11 +45,11 @@ TEST(Criteria, SettersAndGettersShareOneCheck) {
     for (unsigned index = 0; index <= 3; ++index) {
       SCOPED_TRACE(testing::Message() << "index " << index);
       const Outcome ok = index < 3 ? Outcome{0, eTovTrue} : Refused(raise, 40971);
-      EXPECT_EQ(Try([&] { return list.setCriteria(index, index + 10, eTovAscending); }), ok);
+      EXPECT_EQ(Catch([&] { return list.setCriteria(index, index + 10, eTovAscending); }), ok);
       unsigned column = 99;
       ETovOrderSpec direction = eTovDescending;
       TovULong collation = 42;
-      EXPECT_EQ(Try([&] { return list.getCriteria(index, &column, &direction, &collation); }), ok);
+      EXPECT_EQ(Catch([&] { return list.getCriteria(index, &column, &direction, &collation); }), ok);
       if (index < 3) {
         EXPECT_EQ(column, index + 10);
         EXPECT_EQ(direction, eTovAscending);
@@ -75,9 +63,9 @@ TEST(Criteria, SettersAndGettersShareOneCheck) {
     // A null out-pointer is an argument error; nothing is written.
     unsigned column = 99;
     ETovOrderSpec direction = eTovDescending;
-    EXPECT_EQ(Try([&] { return list.getCriteria(0, nullptr, &direction); }), Refused(raise, 40971));
-    EXPECT_EQ(Try([&] { return list.getCriteria(0, &column, nullptr); }), Refused(raise, 40971));
-    EXPECT_EQ(Try([&] { return list.getCriteria(0, &column, &direction, nullptr); }),
+    EXPECT_EQ(Catch([&] { return list.getCriteria(0, nullptr, &direction); }), Refused(raise, 40971));
+    EXPECT_EQ(Catch([&] { return list.getCriteria(0, &column, nullptr); }), Refused(raise, 40971));
+    EXPECT_EQ(Catch([&] { return list.getCriteria(0, &column, &direction, nullptr); }),
               Refused(raise, 40971));
     EXPECT_EQ(column, 99u);
     EXPECT_EQ(direction, eTovDescending);
@@ -102,8 +90,8 @@ TEST(Criteria, ZeroSlotsHaveAnArrayAndRefuseEveryIndex) {
     EXPECT_EQ(host.LiveBytes(), 12u);  // asks for one record, never 0 bytes
     unsigned column;
     ETovOrderSpec direction;
-    EXPECT_EQ(Try([&] { return list.setCriteria(0, 1, eTovAscending); }), Refused(raise, 40971));
-    EXPECT_EQ(Try([&] { return list.getCriteria(0, &column, &direction); }), Refused(raise, 40971));
+    EXPECT_EQ(Catch([&] { return list.setCriteria(0, 1, eTovAscending); }), Refused(raise, 40971));
+    EXPECT_EQ(Catch([&] { return list.getCriteria(0, &column, &direction); }), Refused(raise, 40971));
   }
 }
 
@@ -113,8 +101,8 @@ void ExpectNoArray(bool raise, const CTovOrderCriterias& list) {
   EXPECT_EQ(CriteriaAccess::Records(list), nullptr);
   unsigned column = 99;
   ETovOrderSpec direction = eTovAscending;
-  EXPECT_EQ(Try([&] { return list.getCriteria(0, &column, &direction); }), Refused(raise, 40968));
-  EXPECT_EQ(Try([&] { return const_cast<CTovOrderCriterias&>(list).setCriteria(0, 1, eTovAscending); }),
+  EXPECT_EQ(Catch([&] { return list.getCriteria(0, &column, &direction); }), Refused(raise, 40968));
+  EXPECT_EQ(Catch([&] { return const_cast<CTovOrderCriterias&>(list).setCriteria(0, 1, eTovAscending); }),
             Refused(raise, 40968));
   EXPECT_EQ(column, 99u);
 }

@@ -67,10 +67,7 @@ class MixedTable {
 
   // The full-row sort keys isuniq installs: every column ascending, each
   // with its column's collation.
-  Records FullRow() const {
-    return {{0, static_cast<std::uint32_t>(eTovAscending), 0},
-            {1, static_cast<std::uint32_t>(eTovAscending), textProto_.CollIdent()}};
-  }
+  Keys FullRow() const { return {{0, eTovAscending, 0}, {1, eTovAscending, textProto_.CollIdent()}}; }
 
  private:
   CTovInteger intProto_;
@@ -83,10 +80,7 @@ Rows Sorted(Rows rows) {
   return rows;
 }
 
-bool NoMarks(const CTovTempTable& table) {
-  const std::vector<bool> marks = Marks(table);
-  return std::none_of(marks.begin(), marks.end(), [](bool m) { return m; });
-}
+bool NoMarks(const CTovTempTable& table) { return MarkedRows(table).empty(); }
 
 // --- Results and order ------------------------------------------------------
 
@@ -135,7 +129,7 @@ TEST(Isuniq, FindsRowsEqualInEveryColumnLeavingNullsAside) {
     // A table that was not sorting: not sorting again, by the full-row keys.
     EXPECT_EQ(SortModeOf(*table), 0);
     EXPECT_TRUE(NoMarks(*table));
-    EXPECT_EQ(TableRecords(*table), table.FullRow());
+    EXPECT_EQ(TableKeys(*table), table.FullRow());
     const Rows after = table.Read();
     if (!c.after.empty()) {
       EXPECT_EQ(after, c.after);
@@ -154,11 +148,11 @@ TEST(Isuniq, RefusesARangeOutsideTheTable) {
       MixedTable table({{2, u"b"}, {1, u"a"}, {2, u"b"}});
       ASSERT_TRUE(table);
       ASSERT_TRUE(SortIntoRuns(*table, {{1, eTovDescending}}));
-      const std::vector<bool> marks = Marks(*table);
-      const auto records = TableRecords(*table);
+      const std::vector<TovLong> marks = MarkedRows(*table);
+      const auto records = TableKeys(*table);
       const Rows rows = table.Read();
       host.ResetCounts();
-      Outcome got = RunCall([&] { return table->isuniq(lo, hi); });
+      Caught<ETovBoolean> got = Catch([&] { return table->isuniq(lo, hi); });
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? 40971 : 0);
       // A failure reported before the work: the account is entered only.
@@ -166,8 +160,8 @@ TEST(Isuniq, RefusesARangeOutsideTheTable) {
       EXPECT_EQ(host.Calls(HostOp::kDecreaseAccount), 0);
       EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);
       EXPECT_EQ(SortModeOf(*table), 5);
-      EXPECT_EQ(Marks(*table), marks);
-      EXPECT_EQ(TableRecords(*table), records);
+      EXPECT_EQ(MarkedRows(*table), marks);
+      EXPECT_EQ(TableKeys(*table), records);
       EXPECT_EQ(table.Read(), rows);
     }
   }
@@ -216,10 +210,10 @@ TEST(Isuniq, GivesASortingTableItsOwnKeysBack) {
       ASSERT_EQ(table->termSort(), eTovTrue);
     }
     const CTovOrderCriterias* own = TableAccess::Impl(*table)->criteria;
-    const auto records = TableRecords(*table);
+    const auto records = TableKeys(*table);
     EXPECT_EQ(table->isuniq(0, 3), eTovFalse);
     EXPECT_EQ(TableAccess::Impl(*table)->criteria, own);
-    EXPECT_EQ(TableRecords(*table), records);
+    EXPECT_EQ(TableKeys(*table), records);
     EXPECT_EQ(SortModeOf(*table), c.sortModeAfter);
     EXPECT_TRUE(NoMarks(*table));
     EXPECT_EQ(table.Read(), (Rows{{1, u"a"}, {1, u"c"}, {2, u"b"}, {2, u"b"}}));
@@ -287,16 +281,16 @@ TEST(Isuniq, EndsWhenTheTableOrItsEngineCannotSort) {
         ASSERT_EQ(table->initSort(*keys, eTovSortPlain), eTovTrue);
         SetMark(*table, 0);
       }
-      const auto records = TableRecords(*table);
+      const auto records = TableKeys(*table);
       host.ResetCounts();
-      Outcome got = RunCall([&] { return table->isuniq(0, 2); });
+      Caught<ETovBoolean> got = Catch([&] { return table->isuniq(0, 2); });
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? c.code : 0);
       // The lists it builds are guarded too; isuniq itself is left only
       // when it ends without a code.
       EXPECT_EQ(host.Calls(HostOp::kDecreaseAccount), host.Calls(HostOp::kIncreaseAccount) - (c.code == 0 ? 0 : 1));
       EXPECT_TRUE(NoMarks(*table));
-      EXPECT_EQ(TableRecords(*table), records);
+      EXPECT_EQ(TableKeys(*table), records);
       EXPECT_EQ(SortModeOf(*table), c.kind == kRefusingNotSorting ? 0 : 4);
     }
   }
@@ -331,9 +325,9 @@ TEST(IsuniqFaults, EachFailureLeavesTheTableAsAFinishedTestDoes) {
             SetMark(*table, 6);
           }
           const CTovOrderCriterias* own = TableAccess::Impl(*table)->criteria;
-          const auto records = TableRecords(*table);
+          const auto records = TableKeys(*table);
           const std::uint16_t sortMode = SortModeOf(*table);
-          const std::vector<bool> marks = Marks(*table);
+          const std::vector<TovLong> marks = MarkedRows(*table);
           const Rows before = table.Read();
           host.ResetCounts();
           if (throws) {
@@ -341,7 +335,7 @@ TEST(IsuniqFaults, EachFailureLeavesTheTableAsAFinishedTestDoes) {
           } else {
             host.FailAllocationAfter(n);
           }
-          Outcome got = RunCall([&] { return table->isuniq(kLo, kHi); });
+          Caught<ETovBoolean> got = Catch([&] { return table->isuniq(kLo, kHi); });
           const bool failed = host.InjectedFailures() != 0;
           // Only IncreaseGlobalAccount comes before the range check.
           const bool atEntry = throws && n == 0;
@@ -363,14 +357,14 @@ TEST(IsuniqFaults, EachFailureLeavesTheTableAsAFinishedTestDoes) {
           }
           if (atEntry) {
             EXPECT_EQ(SortModeOf(*table), sortMode);
-            EXPECT_EQ(Marks(*table), marks);
-            EXPECT_EQ(TableRecords(*table), records);
+            EXPECT_EQ(MarkedRows(*table), marks);
+            EXPECT_EQ(TableKeys(*table), records);
           } else {
             EXPECT_TRUE(NoMarks(*table));
             EXPECT_EQ(SortModeOf(*table), kind == kNotSorting ? 0 : (sortMode & 0xFFFE) | 4);
             if (kind == kNotSorting) {
               // The full-row keys stay once initSort has installed them.
-              const auto now = TableRecords(*table);
+              const auto now = TableKeys(*table);
               if (failed) {
                 EXPECT_TRUE(now == records || now == table.FullRow());
               } else {
@@ -378,7 +372,7 @@ TEST(IsuniqFaults, EachFailureLeavesTheTableAsAFinishedTestDoes) {
               }
             } else {
               EXPECT_EQ(TableAccess::Impl(*table)->criteria, own);
-              EXPECT_EQ(TableRecords(*table), records);
+              EXPECT_EQ(TableKeys(*table), records);
             }
           }
           // Rows outside the range stay; the range holds the same rows.

@@ -21,9 +21,11 @@
 
 #include "KySqlDataTesting.h"
 #include "order/row_compare.h"
-#include "order/table_fixture.h"
 #include "storage/descriptor.h"
 #include "storage/stored_row.h"
+#include "support/codes.h"
+#include "support/criteria.h"
+#include "support/directory.h"
 #include "support/tables.h"
 
 namespace tmptbl {
@@ -244,12 +246,7 @@ TEST(CompareStoredRows, PackedValuesGoThroughBothPrototypes) {
       TablePtr table = tmptbl_test::MakeIntTable(1, {{1}, {2}});
       ASSERT_TRUE(table);
       host.ThrowAfter(op, successes, 777);
-      int code = 0;
-      try {
-        CompareRowsOf(*table, 0, 1, kOwn);
-      } catch (int c) {
-        code = c;
-      }
+      const int code = tmptbl_test::CodeOf([&] { CompareRowsOf(*table, 0, 1, kOwn); });
       EXPECT_EQ(code, host.InjectedThrows() == 1 ? 777 : 0);
     }
   }

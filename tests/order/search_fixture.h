@@ -1,47 +1,30 @@
-// Helpers for the key search and uniqueness tests: sort keys from a short
-// list, a table sorted as the library's operations sort one, the state those
-// operations leave behind (cursor, marks, sort keys, sortMode) read straight
-// from the table's record, and calls that may throw an int code.
+// Helpers for the key search and uniqueness tests: a table sorted as the
+// library's operations sort one, and the state those operations leave behind
+// (cursor, sort keys, sortMode) read straight from the table's record; the
+// marks are read through the table fixture's helpers.
 //
 // Everything here touches the host: call it inside a HostTestScope, and let
 // the lists and tables it hands out go before the scope ends.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "KySqlData.h"
-#include "order/criteria_access.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
+#include "support/codes.h"
+#include "support/criteria.h"
+#include "support/directory.h"
 #include "tmptbl/tmptbl.h"
 
 namespace tmptbl_test {
 
-// One sort key: column, direction and collation word.
-struct Key {
-  unsigned column;
-  ETovOrderSpec direction = eTovAscending;
-  TovULong collation = CTovOrderCriterias::kColumnCollation;
-};
-
-using CriteriaPtr = std::unique_ptr<CTovOrderCriterias>;
-
-// A list holding `keys` in order.
-inline CriteriaPtr MakeCriteria(const std::vector<Key>& keys) {
-  CriteriaPtr list(new CTovOrderCriterias(static_cast<unsigned>(keys.size())));
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    list->setCriteria(static_cast<unsigned>(k), keys[k].column, keys[k].direction, keys[k].collation);
-  }
-  return list;
-}
-
 // Opens a sorting phase with `keys` and sorts every row into runs (each run
 // end marked), as the library's operations do before walking the runs.
-inline bool SortIntoRuns(CTovTempTable& table, const std::vector<Key>& keys) {
+inline bool SortIntoRuns(CTovTempTable& table, const Keys& keys) {
   CriteriaPtr list = MakeCriteria(keys);
   if (table.initSort(*list, eTovSortGroupsSearchable) != eTovTrue) return false;
   const TovLong rows = table.getRowQty();
@@ -49,7 +32,7 @@ inline bool SortIntoRuns(CTovTempTable& table, const std::vector<Key>& keys) {
 }
 
 // Sorts every row by `keys` and closes the phase: searchable, no marks.
-inline bool SortForSearch(CTovTempTable& table, const std::vector<Key>& keys) {
+inline bool SortForSearch(CTovTempTable& table, const Keys& keys) {
   return SortIntoRuns(table, keys) && table.termSort() == eTovTrue;
 }
 
@@ -72,54 +55,19 @@ inline Cursor CursorOf(const CTovTempTable& table) {
   return {dir->cursor, dir->current};
 }
 
-// The mark bit of every position.
-inline std::vector<bool> Marks(const CTovTempTable& table) {
-  const tmptbl::RowDirectory* dir = tmptbl::TableAccess::Impl(table)->directory;
-  std::vector<bool> marks;
-  for (TovLong p = 0; p < dir->rowCount; ++p) marks.push_back(tmptbl::RowEntryMarked(tmptbl::RowDirRef(dir, p)));
-  return marks;
-}
-
-inline void SetMark(CTovTempTable& table, TovLong p) {
-  tmptbl::RowEntrySetMark(tmptbl::RowDirRef(tmptbl::TableAccess::Impl(table)->directory, p));
-}
-
-// A criteria list by value: (column, direction word, collation) per slot;
-// nullopt for no list.
-using Records = std::vector<std::array<std::uint32_t, 3>>;
-
-inline std::optional<Records> RecordsOf(const CTovOrderCriterias* list) {
+// The keys of a list; nullopt for no list.
+inline std::optional<Keys> KeysOf(const CTovOrderCriterias* list) {
   if (list == nullptr) return std::nullopt;
-  Records records;
-  const auto* r = tmptbl::CriteriaAccess::Records(*list);
-  for (unsigned k = 0; r != nullptr && k < tmptbl::CriteriaAccess::Count(*list); ++k) {
-    records.push_back({r[k].column, r[k].direction, r[k].collation});
-  }
-  return records;
+  return KeysOf(*list);
 }
 
 // The table's own sort keys by value.
-inline std::optional<Records> TableRecords(const CTovTempTable& table) {
-  return RecordsOf(tmptbl::TableAccess::Impl(table)->criteria);
+inline std::optional<Keys> TableKeys(const CTovTempTable& table) {
+  return KeysOf(tmptbl::TableAccess::Impl(table)->criteria);
 }
 
 inline std::uint16_t SortModeOf(const CTovTempTable& table) {
   return tmptbl::TableAccess::Impl(table)->sortMode;
-}
-
-// What a call gave: its result, or the int code it threw (result false).
-struct Outcome {
-  ETovBoolean result;
-  int code;
-};
-
-template <typename Call>
-Outcome RunCall(Call&& call) {
-  try {
-    return {call(), 0};
-  } catch (int code) {
-    return {eTovFalse, code};
-  }
 }
 
 }  // namespace tmptbl_test

@@ -45,17 +45,6 @@ void ExpectSearch(CTovTempTable& table, const CTovIRow& key, TovLong entryRow, T
   }
 }
 
-// Appends `rows` (one value per column each) to a created table that holds
-// none, and commits them.
-bool FillTable(CTovTempTable& table, const std::vector<std::vector<CTovData*>>& rows) {
-  if (table.StartInsert() != eTovTrue) return false;
-  for (const auto& row : rows) {
-    std::unique_ptr<CTovIRow> values = ValueRow(row);
-    if (table.Insert(*values) != eTovTrue) return false;
-  }
-  return table.CommitInsert() == eTovTrue;
-}
-
 // A key value that counts every question put to it, for keys that must not
 // be read.
 class WatchedValue : public CTovInteger {
@@ -95,7 +84,7 @@ TEST(Search, FindsTheFirstMatchingRow) {
   struct Case {
     const char* name;
     IntRows rows;  // inserted in this order, then sorted by `keys`
-    std::vector<Key> keys;
+    Keys keys;
     Ints key;
     TovLong want;
   } cases[] = {
@@ -315,7 +304,7 @@ std::vector<ClassColumn> ClassColumns(ValuePool& pool) {
 
 // A table of one column of `column`'s class holding `values`, in order.
 TablePtr ClassTable(const ClassColumn& column, const std::vector<CTovData*>& values) {
-  TablePtr table = MakeTable({column.prototype}, {});
+  TablePtr table = MakeEmptyTable({column.prototype});
   if (!table) return nullptr;
   if (column.forgeDouble) {
     TableAccess::Impl(*table)->descriptor->state()->columns[0].storageClass = tmptbl::kClassDouble;
@@ -367,6 +356,83 @@ TEST(Search, ComparesEveryStorageClass) {
 
 // --- The key checks ---------------------------------------------------------
 
+// A copy (constructed or assigned) of a sorted table holds the same
+// references with their marks, the sorting state and its own copy of the
+// keys: Search and getboundsM answer on it as on its source. 600 rows: the
+// copy's directory has a second page.
+TEST(Search, ACopyOfASortedTableSearchesAsItsSource) {
+  HostTestScope host;
+  std::mt19937 rng(600);
+  IntRows rows;
+  for (int r = 0; r < 600; ++r) {
+    auto cell = [&]() -> std::optional<std::int64_t> {
+      if (rng() % 6 == 0) return std::nullopt;
+      return static_cast<std::int64_t>(rng() % 4);
+    };
+    rows.push_back({cell(), cell()});
+  }
+  TablePtr source = MakeIntTable(2, rows);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SortForSearch(*source, {{0}, {1, eTovDescending}}));
+  for (TovLong p : {3, 200, 530}) SetMark(*source, p);
+  TablePtr copy(new CTovTempTable(*source));
+  TablePtr assigned(new CTovTempTable());
+  ASSERT_TRUE(copy && assigned);
+  *assigned = *source;
+
+  ValuePool pool;
+  std::vector<CTovData*> values = {pool.NullInt()};
+  for (std::int64_t v = -1; v <= 4; ++v) values.push_back(pool.Int(v));
+  for (CTovTempTable* t : {copy.get(), assigned.get()}) {
+    SCOPED_TRACE(t == copy.get() ? "copy constructor" : "assignment");
+    ASSERT_NE(TableAccess::Impl(*t), nullptr);
+    EXPECT_EQ(SortModeOf(*t), SortModeOf(*source));
+    EXPECT_EQ(TableKeys(*t), TableKeys(*source));
+    for (CTovData* a : values) {
+      for (CTovData* b : values) {
+        std::unique_ptr<CTovIRow> key = ValueRow({a, b});
+        const TovLong entry = static_cast<TovLong>(rng() % rows.size());
+        ASSERT_EQ(source->Absolute(entry), eTovTrue);
+        ASSERT_EQ(t->Absolute(entry), eTovTrue);
+        EXPECT_EQ(t->Search(*key), source->Search(*key));
+        EXPECT_EQ(t->getRowNum(), source->getRowNum());
+      }
+    }
+    for (TovLong lo = 0; lo < static_cast<TovLong>(rows.size()); ++lo) {
+      TovLong sourceLo = lo, sourceHi = 0, lo2 = lo, hi = 0;
+      EXPECT_EQ(t->getboundsM(&lo2, &hi), source->getboundsM(&sourceLo, &sourceHi));
+      EXPECT_EQ(hi, sourceHi) << "from " << lo;
+    }
+  }
+  EXPECT_EQ(ReadIntRows(*copy), ReadIntRows(*source));
+}
+
+// Only the direction word -1 descends: a table sorted under any other word
+// is searched as one sorted ascending, and finds the same rows.
+TEST(Search, EveryDirectionButMinusOneSearchesAscending) {
+  std::mt19937 rng(3);
+  IntRows rows;
+  for (int r = 0; r < 40; ++r) rows.push_back({static_cast<std::int64_t>(rng() % 5), static_cast<std::int64_t>(r)});
+  for (std::int32_t word : {0, 2, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(testing::Message() << "direction " << word);
+    HostTestScope host;
+    TablePtr odd = MakeIntTable(2, rows);
+    TablePtr ascending = MakeIntTable(2, rows);
+    ASSERT_TRUE(odd && ascending);
+    ASSERT_TRUE(SortForSearch(*odd, {{0, static_cast<ETovOrderSpec>(word)}}));
+    ASSERT_TRUE(SortForSearch(*ascending, {{0, eTovAscending}}));
+    EXPECT_EQ(ReadIntRows(*odd), ReadIntRows(*ascending));
+    ValuePool pool;
+    for (std::int64_t v = -1; v <= 5; ++v) {
+      std::unique_ptr<CTovIRow> key = ValueRow({pool.Int(v)});
+      ASSERT_EQ(odd->Absolute(0), eTovTrue);
+      ASSERT_EQ(ascending->Absolute(0), eTovTrue);
+      EXPECT_EQ(odd->Search(*key), ascending->Search(*key)) << v;
+      EXPECT_EQ(odd->getRowNum(), ascending->getRowNum()) << v;
+    }
+  }
+}
+
 TEST(SearchKeyChecks, RefuseAKeyThatDoesNotFitTheCriteria) {
   // Each case: 40971 when codes are raised, else false; the cursor and the
   // current row as they were; the wrong value's components never read.
@@ -404,7 +470,7 @@ TEST(SearchKeyChecks, RefuseAKeyThatDoesNotFitTheCriteria) {
       ASSERT_EQ(table->Absolute(1), eTovTrue);
       const Cursor before = CursorOf(*table);
       host.ResetCounts();
-      Outcome got = RunCall([&] { return table->Search(*key); });
+      Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? 40971 : 0);
       EXPECT_EQ(CursorOf(*table), before);
@@ -477,7 +543,7 @@ TEST(SearchCollation, FollowsTheCoercibilityOfColumnAndKey) {
             ASSERT_EQ(table->Absolute(2), eTovTrue);
             const Cursor before = CursorOf(*table);
             host.ResetCounts();
-            Outcome got = RunCall([&] { return table->Search(*key); });
+            Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
             EXPECT_EQ(got.code, conflict && raise ? 14248 : 0);
             if (!conflict || !raise) {
               // Without an exception the conflict compares under collation 0.
@@ -672,7 +738,7 @@ TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
       host.FailAllocationAfter(0);
       ASSERT_EQ(table->Absolute(0), eTovTrue);
       const Cursor before = CursorOf(*table);
-      Outcome got = RunCall([&] { return table->Search(*key); });
+      Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
       if (c.allocates) {
         EXPECT_EQ(got.result, eTovFalse);
         EXPECT_EQ(got.code, raise ? 40968 : 0);
@@ -716,7 +782,7 @@ TEST(SearchLongKeys, AKeyHoldingMoreThanItReportsIsRefused) {
       std::unique_ptr<CTovIRow> key = ValueRow({MakeLongValue(pool, c.value, c.reported)});
       ASSERT_EQ(table->First(), eTovTrue);
       const Cursor before = CursorOf(*table);
-      Outcome got = RunCall([&] { return table->Search(*key); });
+      Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? 40971 : 0);
       EXPECT_EQ(CursorOf(*table), before);
@@ -746,7 +812,7 @@ TEST(SearchLongKeys, TwoLongTextCriteriaShareOneBlock) {
     const Cursor before = CursorOf(*table);
     const std::int64_t injected = host.InjectedFailures();
     host.FailAllocationAfter(n);
-    Outcome got = RunCall([&] { return table->Search(*key); });
+    Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
     const bool failed = host.InjectedFailures() != injected;
     host.Disarm();
     EXPECT_EQ(host.LiveBlocks(), blocks);
@@ -790,7 +856,7 @@ TEST(SearchFaults, EachHostFailureLeavesTheCursorAndNoMemory) {
         } else {
           host.FailAllocationAfter(n);
         }
-        Outcome got = RunCall([&] { return table->Search(*key); });
+        Caught<ETovBoolean> got = Catch([&] { return table->Search(*key); });
         const bool failed = host.InjectedFailures() != 0;
         // The key checks come before the guard: a code there goes straight
         // to the caller.
@@ -831,7 +897,7 @@ TEST(SearchModel, FindsTheRowALinearScanFinds) {
     const int n = draw(1, 40);
     IntRows rows;
     for (int r = 0; r < n; ++r) rows.push_back({cell(0, 3), cell(0, 3), cell(0, 3)});
-    std::vector<Key> keys;
+    Keys keys;
     for (int k = draw(1, 3); k > 0; --k) {
       const unsigned column = draw(0, 9) == 0 ? kColumns : static_cast<unsigned>(draw(0, kColumns - 1));
       keys.push_back({column, draw(0, 1) == 0 ? eTovAscending : eTovDescending});

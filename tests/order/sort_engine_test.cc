@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "order/order_harness.h"
 #include "order/sort_inputs.h"
 #include "order/wave_sort.h"
+#include "support/codes.h"
 
 namespace {
 
@@ -162,16 +164,17 @@ TEST(SortEngine, DefaultPairOrderLeavesTheSequence) {
 }
 
 // Sorts keys placed at [offset, offset + n) of a longer sequence and checks
-// the result against std::sort; fills `stats`.
-void SortInside(const std::vector<std::int32_t>& keys, std::int32_t offset,
-                tmptbl::WaveStats* stats) {
+// the result against std::sort; fills `stats`. `depthLimit` as WaveSortRange
+// takes it.
+void SortInside(const std::vector<std::int32_t>& keys, std::int32_t offset, tmptbl::WaveStats* stats,
+                std::optional<long> depthLimit = std::nullopt) {
   const auto n = static_cast<std::int32_t>(keys.size());
   std::vector<std::int32_t> all(static_cast<std::size_t>(offset), -1);
   all.insert(all.end(), keys.begin(), keys.end());
   all.insert(all.end(), static_cast<std::size_t>(offset), -1);
   KeyOrder order(all);
   order.Allow(offset, offset + n - 1);
-  const int sorted = tmptbl::WaveSortRange(order, offset, offset + n - 1, stats);
+  const int sorted = tmptbl::WaveSortRange(order, offset, offset + n - 1, stats, depthLimit);
   EXPECT_EQ(sorted, n > 0 ? 1 : 0);
   EXPECT_EQ(order.stray, 0);
   EXPECT_LE(order.deepestTop, tmptbl::kStackEntries - 1);
@@ -215,6 +218,34 @@ TEST(SortEngine, RandomInputStaysFarFromTheDepthLimit) {
   }
 }
 
+// The heapsort that finishes ranges past the depth limit, forced at every
+// depth from the whole range on: random keys with many duplicates still come
+// out as std::sort puts them, inside their range.
+TEST(SortEngine, TheForcedHeapsortFallbackSortsRandomKeys) {
+  HostTestScope host;
+  for (long limit : {-1L, 0L, 1L, 3L}) {
+    for (std::int32_t n : {6, 7, 8, 31, 64, 257, 1000, 4099}) {
+      for (Shape shape : {Shape::kRandom, Shape::kFewDistinct}) {
+        const unsigned seed = 7000u + static_cast<unsigned>(n);
+        SCOPED_TRACE(testing::Message() << tmptbl_test::ShapeName(shape) << " n=" << n << " limit=" << limit
+                                        << " seed=" << seed);
+        std::mt19937 rng(seed);
+        const auto keys = tmptbl_test::MakeKeys(shape, n, rng);
+        tmptbl::WaveStats stats;
+        SortInside(keys, 1 + static_cast<std::int32_t>(rng() % 3), &stats, limit);
+        EXPECT_EQ(stats.depthLimit, limit);
+        if (limit < 0) {
+          EXPECT_EQ(stats.cycles, 0);  // the heapsort alone
+          EXPECT_EQ(stats.fallbacks, 1);
+        } else if (n >= 257) {
+          EXPECT_GT(stats.fallbacks, 0);
+        }
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
 // A code from any of the derived class's operations leaves the engine
 // unchanged and the stack empty: the next sort, of a smaller range, stays
 // inside it and is correct.
@@ -227,13 +258,7 @@ TEST(SortEngine, CodeFromTheDerivedClassPassesThrough) {
     SCOPED_TRACE(testing::Message() << "throw at call " << call);
     KeyOrder order(keys);
     order.ThrowAtCall(call, 40971);
-    int code = 0;
-    try {
-      order.utl_WaveOrderM(0, 2999);
-    } catch (int c) {
-      code = c;
-    }
-    ASSERT_EQ(code, 40971);
+    ASSERT_EQ(tmptbl_test::CodeOf([&] { order.utl_WaveOrderM(0, 2999); }), 40971);
     fromCompare |= order.thrownBy == 'c';
     fromPairOrder |= order.thrownBy == 'p';
     fromExchange |= order.thrownBy == 'e';

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -22,18 +23,40 @@
 #include "foundation/error_codes.h"
 #include "order/criteria_access.h"
 #include "order/order_access.h"
-#include "order/table_fixture.h"
 #include "order/table_sort.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
+#include "support/cell_model.h"
+#include "support/codes.h"
+#include "support/criteria.h"
+#include "support/directory.h"
+#include "support/fault_sweep.h"
 #include "support/tables.h"
 
 namespace tmptbl {
 namespace {
 
+using tmptbl_test::Catch;
+using tmptbl_test::Caught;
+using tmptbl_test::CodeOf;
+using tmptbl_test::CountsOf;
 using tmptbl_test::CriteriaPtr;
+using tmptbl_test::kAllTypes;
+using tmptbl_test::kTypeCount;
+using tmptbl_test::ModelRow;
+using tmptbl_test::ModelRows;
+using tmptbl_test::IsOrdered;
+using tmptbl_test::RandomRows;
+using tmptbl_test::ReadModelRows;
+using tmptbl_test::RunModel;
+using tmptbl_test::RunsOf;
+using tmptbl_test::SameRows;
+using tmptbl_test::Types;
 using tmptbl_test::Dir;
 using tmptbl_test::EntriesPastEnd;
+using tmptbl_test::EquivalenceKey;
+using tmptbl_test::FaultRun;
+using tmptbl_test::FullRowKeys;
 using tmptbl_test::Impl;
 using tmptbl_test::IntRow;
 using tmptbl_test::IntRows;
@@ -42,304 +65,20 @@ using tmptbl_test::Keys;
 using tmptbl_test::KeysOf;
 using tmptbl_test::MakeCriteria;
 using tmptbl_test::MakeIntTable;
-using tmptbl_test::MakeTableWithRawDoubles;
+using tmptbl_test::MakeModelTable;
 using tmptbl_test::MarkedRows;
 using tmptbl_test::ReadIntRow;
 using tmptbl_test::ReadIntRows;
 using tmptbl_test::RowAddresses;
 using tmptbl_test::SamePermutation;
 using tmptbl_test::SetMarks;
+using tmptbl_test::SweepFaults;
+using tmptbl_test::Type;
 using tmptbl_test::TablePtr;
-using tmptbl_test::ValuePool;
 
 using Positions = std::vector<TovLong>;
 
 constexpr TovULong kOwn = CTovOrderCriterias::kColumnCollation;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Runs `call`, giving the int code it throws (0 when none) and its result.
-template <typename F>
-int CodeOf(F&& call, int* result = nullptr) {
-  try {
-    const int r = static_cast<int>(call());
-    if (result != nullptr) *result = r;
-    return 0;
-  } catch (int code) {
-    return code;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The model: decoded cells, their order under a criterion, rows under keys.
-
-enum class Type { kInteger, kDouble, kRawDouble, kText, kTextCi, kBits, kDate, kTime, kTimestamp, kYm, kDt };
-constexpr Type kTypes[] = {Type::kInteger, Type::kDouble, Type::kRawDouble, Type::kText,
-                           Type::kTextCi,  Type::kBits,   Type::kDate,      Type::kTime,
-                           Type::kTimestamp, Type::kYm,   Type::kDt};
-constexpr int kTypeCount = static_cast<int>(std::size(kTypes));
-
-// A value as read back: integers, months and date words in `whole` and
-// `minor`, doubles, times of day and seconds in `real`, text and bit digits
-// in `text`.
-struct Cell {
-  bool null = true;
-  std::int64_t whole = 0;
-  std::uint32_t minor = 0;
-  double real = 0;
-  std::u16string text;
-};
-using ModelRow = std::vector<Cell>;
-
-template <typename T>
-int Order(const T& a, const T& b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// Doubles: NaN after every number and equal to NaN; -0 equal to +0.
-int OrderReal(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) - std::isnan(b);
-  return Order(a, b);
-}
-
-std::u16string Folded(std::u16string s) {
-  for (char16_t& c : s) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
-  }
-  return s;
-}
-
-// Ascending, nulls first, as the table must order column cells of `type`.
-int OrderCells(Type type, const Cell& a, const Cell& b, TovULong collation) {
-  if (a.null || b.null) return Order(!a.null, !b.null);
-  switch (type) {
-    case Type::kInteger:
-    case Type::kYm:
-      return Order(a.whole, b.whole);
-    case Type::kDouble:
-    case Type::kRawDouble:
-    case Type::kTime:
-    case Type::kDt:
-      return OrderReal(a.real, b.real);
-    case Type::kText:
-    case Type::kTextCi: {
-      const TovULong own = type == Type::kTextCi ? kTovCollationCaseInsensitive : kTovCollationBinary;
-      const TovULong c = collation == kOwn ? own : collation;
-      if (c == kTovCollationCaseInsensitive) return Order(Folded(a.text), Folded(b.text));
-      return Order(a.text, b.text);
-    }
-    case Type::kBits:
-      return Order(a.text, b.text);  // digit strings: a prefix sorts first
-    case Type::kDate:
-      return a.whole != b.whole ? Order(a.whole, b.whole) : Order(a.minor, b.minor);
-    case Type::kTimestamp:
-      if (a.whole != b.whole) return Order(a.whole, b.whole);
-      return a.minor != b.minor ? Order(a.minor, b.minor) : OrderReal(a.real, b.real);
-  }
-  return 0;
-}
-
-// Rows under `keys` (each column's type in `types`): the first differing
-// key decides, reversed when descending.
-int OrderRows(const std::vector<Type>& types, const Keys& keys, const ModelRow& a, const ModelRow& b) {
-  for (const Key& k : keys) {
-    const int r = OrderCells(types[k.column], a[k.column], b[k.column], k.collation);
-    if (r != 0) return k.direction == eTovDescending ? -r : r;
-  }
-  return 0;
-}
-
-// A row as bytes, for comparing the multisets of rows before and after.
-std::string Serialized(const ModelRow& row) {
-  std::string s;
-  for (const Cell& c : row) {
-    s.push_back(c.null ? 'n' : 'v');
-    s.append(reinterpret_cast<const char*>(&c.whole), sizeof c.whole);
-    s.append(reinterpret_cast<const char*>(&c.minor), sizeof c.minor);
-    const double real = std::isnan(c.real) ? kNaN : c.real;
-    s.append(reinterpret_cast<const char*>(&real), sizeof real);
-    s.append(reinterpret_cast<const char*>(c.text.data()), c.text.size() * 2);
-    s.push_back('|');
-  }
-  return s;
-}
-
-bool SameRows(const std::vector<ModelRow>& a, const std::vector<ModelRow>& b) {
-  std::vector<std::string> sa, sb;
-  for (const ModelRow& r : a) sa.push_back(Serialized(r));
-  for (const ModelRow& r : b) sb.push_back(Serialized(r));
-  std::sort(sa.begin(), sa.end());
-  std::sort(sb.begin(), sb.end());
-  return sa == sb;
-}
-
-// What a reporting group-wise sort of the whole table leaves, given its
-// rows afterwards: the run-end marks and the first duplicate run.
-struct RunModel {
-  Positions marks;
-  TovLong firstDuplicate;
-};
-
-RunModel RunsOf(const std::vector<Type>& types, const Keys& keys, const std::vector<ModelRow>& rows) {
-  RunModel m{{}, static_cast<TovLong>(rows.size())};
-  for (std::size_t p = 0; p < rows.size(); ++p) {
-    const bool end = p + 1 == rows.size() || OrderRows(types, keys, rows[p], rows[p + 1]) != 0;
-    if (end) {
-      m.marks.push_back(static_cast<TovLong>(p));
-    } else if (m.firstDuplicate == static_cast<TovLong>(rows.size())) {
-      m.firstDuplicate = static_cast<TovLong>(p);
-    }
-  }
-  return m;
-}
-
-// ---------------------------------------------------------------------------
-// Random tables of every column type.
-
-CTovData* Prototype(ValuePool& v, Type type) {
-  switch (type) {
-    case Type::kInteger: return v.Make<CTovInteger>();
-    case Type::kDouble: return v.Make<CTovDouble>();
-    case Type::kRawDouble: return v.Make<CTovDate>();  // an 8-byte slot, made class 1
-    case Type::kText: return v.Text(u"", kTovCollationBinary);
-    case Type::kTextCi: return v.Text(u"", kTovCollationCaseInsensitive);
-    case Type::kBits: return v.Make<CTovBitString>();
-    case Type::kDate: return v.Make<CTovDate>();
-    case Type::kTime: return v.Make<CTovTime>();
-    case Type::kTimestamp: return v.Make<CTovTimestamp>();
-    case Type::kYm: return v.Make<CTovYM>();
-    case Type::kDt: return v.Make<CTovDT>();
-  }
-  return nullptr;
-}
-
-template <typename T>
-const T& Pick(std::mt19937& rng, const std::vector<T>& choices) {
-  return choices[rng() % choices.size()];
-}
-
-void RandomZone(std::mt19937& rng, CTovTime& time) {
-  switch (rng() % 3) {
-    case 0: time.setZoneNull(); break;
-    case 1: time.setZone(3600, 0); break;
-    default: time.setZone(1800, 1); break;
-  }
-}
-
-// A random value of `type` from a small domain (so that keys tie), null one
-// time in eight. Text from "aAbB1", bits of 0 to 4 bits.
-CTovData* RandomValue(ValuePool& v, Type type, std::mt19937& rng) {
-  const bool null = rng() % 8 == 0;
-  const std::vector<double> reals = {-kInf, -2.5, -0.0, 0.0, 1.5, kInf, kNaN};
-  switch (type) {
-    case Type::kInteger:
-      if (null) return v.Make<CTovInteger>();
-      return v.Int(Pick(rng, std::vector<std::int64_t>{INT64_MIN, -3, -1, 0, 0, 2, 3, INT64_MAX}));
-    case Type::kDouble:
-    case Type::kRawDouble:
-      return null ? v.Make<CTovDouble>() : v.Make<CTovDouble>(Pick(rng, reals));
-    case Type::kText:
-    case Type::kTextCi: {
-      if (null) return v.Make<CTovChar>();
-      std::u16string s;
-      for (unsigned n = rng() % 3; n > 0; --n) s.push_back(u"aAbB1"[rng() % 5]);
-      return v.Text(s);
-    }
-    case Type::kBits: {
-      if (null) return v.Make<CTovBitString>();
-      unsigned char byte = static_cast<unsigned char>(rng() & 0xF0);
-      return v.Make<CTovBitString>(&byte, static_cast<TovULong>(rng() % 5));
-    }
-    case Type::kDate:
-      if (null) return v.Make<CTovDate>();
-      return v.Make<CTovDate>(Pick(rng, std::vector<int>{1999, 2000}), Pick(rng, std::vector<int>{1, 12}),
-                              Pick(rng, std::vector<int>{1, 31}));
-    case Type::kTime: {
-      auto* t = v.Make<CTovTime>(Pick(rng, std::vector<double>{0, 1.5, 3600}));
-      RandomZone(rng, *t);
-      if (null) t->setNull();
-      return t;
-    }
-    case Type::kTimestamp: {
-      CTovTime time(Pick(rng, std::vector<double>{0, 1.5}));
-      RandomZone(rng, time);
-      auto* ts = v.Make<CTovTimestamp>(CTovDate(2000, 1, 1 + static_cast<int>(rng() % 2)), time);
-      if (null) ts->setNull();
-      return ts;
-    }
-    case Type::kYm:
-      if (null) return v.Make<CTovYM>();
-      return v.Make<CTovYM>(Pick(rng, std::vector<TovULong>{0, 1, 3}), static_cast<TovULong>(rng() % 2));
-    case Type::kDt:
-      if (null) return v.Make<CTovDT>();
-      return v.Make<CTovDT>(Pick(rng, std::vector<double>{0, 1.5, 3}), static_cast<TovULong>(rng() % 2));
-  }
-  return nullptr;
-}
-
-// Column `column` of the current row read into a `T`; `fill` copies a
-// non-null value into the cell.
-template <typename T, typename F>
-Cell Read(CTovTempTable& table, int column, F&& fill) {
-  Cell c;
-  T v;
-  if (table.getColumn(column, &v) == eTovTrue && v.isNull() != eTovTrue) {
-    c.null = false;
-    fill(v, c);
-  }
-  return c;
-}
-
-std::u16string Digits(const CTovBitString& v) {
-  std::u16string digits;
-  for (TovULong k = 0; k < v.bitLength(); ++k) {
-    digits.push_back((v.Bytes()[k / 8] & (0x80 >> (k % 8))) != 0 ? u'1' : u'0');
-  }
-  return digits;
-}
-
-Cell ReadCell(CTovTempTable& table, int column, Type type) {
-  switch (type) {
-    case Type::kInteger:
-      return Read<CTovInteger>(table, column, [](const CTovInteger& v, Cell& c) { c.whole = v.getValue(); });
-    case Type::kDouble:
-    case Type::kRawDouble:
-      return Read<CTovDouble>(table, column, [](const CTovDouble& v, Cell& c) { c.real = v.getValue(); });
-    case Type::kText:
-    case Type::kTextCi:
-      return Read<CTovChar>(table, column, [](const CTovChar& v, Cell& c) { c.text = v.Text().c_str(); });
-    case Type::kBits:
-      return Read<CTovBitString>(table, column, [](const CTovBitString& v, Cell& c) { c.text = Digits(v); });
-    case Type::kDate:
-      return Read<CTovDate>(table, column, [](const CTovDate& v, Cell& c) {
-        c.whole = v.getMajor();
-        c.minor = v.getMinor();
-      });
-    case Type::kTime:
-      return Read<CTovTime>(table, column, [](const CTovTime& v, Cell& c) { c.real = v.getTimeOfDay(); });
-    case Type::kTimestamp:
-      return Read<CTovTimestamp>(table, column, [](const CTovTimestamp& v, Cell& c) {
-        c.whole = v.DatePart().getMajor();
-        c.minor = v.DatePart().getMinor();
-        c.real = v.TimePart().getTimeOfDay();
-      });
-    case Type::kYm:
-      return Read<CTovYM>(table, column, [](const CTovYM& v, Cell& c) { c.whole = v.Months(); });
-    case Type::kDt:
-      return Read<CTovDT>(table, column, [](const CTovDT& v, Cell& c) { c.real = v.Seconds(); });
-  }
-  return Cell{};
-}
-
-std::vector<ModelRow> ReadModelRows(CTovTempTable& table, const std::vector<Type>& types) {
-  std::vector<ModelRow> rows;
-  for (bool ok = table.First() == eTovTrue; ok; ok = table.Next() == eTovTrue) {
-    ModelRow row;
-    for (int k = 0; k < static_cast<int>(types.size()); ++k) row.push_back(ReadCell(table, k, types[k]));
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // One to `most` random keys: the first on `first`, the rest anywhere, in
 // either direction, text keys under the column's own, binary or
@@ -350,7 +89,8 @@ Keys RandomKeys(std::mt19937& rng, std::uint32_t first, unsigned most) {
   for (unsigned k = 0; k < n; ++k) {
     Key key{k == 0 ? first : static_cast<std::uint32_t>(rng() % kTypeCount)};
     key.direction = rng() % 2 == 0 ? eTovAscending : eTovDescending;
-    key.collation = Pick(rng, std::vector<TovULong>{kOwn, kTovCollationBinary, kTovCollationCaseInsensitive});
+    const TovULong collations[] = {kOwn, kTovCollationBinary, kTovCollationCaseInsensitive};
+    key.collation = collations[rng() % 3];
     keys.push_back(key);
   }
   return keys;
@@ -368,16 +108,11 @@ std::string Describe(const Keys& keys) {
 // Checks the table after a reporting group-wise sort by `keys`: its rows a
 // permutation of `before`, ordered under the model, run ends marked, and
 // `result` the first duplicate run. Returns the rows.
-std::vector<ModelRow> CheckSorted(CTovTempTable& table, const std::vector<Type>& types, const Keys& keys,
-                                  const std::vector<ModelRow>& before, TovLong result) {
-  std::vector<ModelRow> after = ReadModelRows(table, types);
+ModelRows CheckSorted(CTovTempTable& table, const Types& types, const Keys& keys, const ModelRows& before,
+                      TovLong result) {
+  ModelRows after = ReadModelRows(table, types);
   EXPECT_TRUE(SameRows(before, after));
-  for (std::size_t p = 0; p + 1 < after.size(); ++p) {
-    if (OrderRows(types, keys, after[p], after[p + 1]) > 0) {
-      ADD_FAILURE() << "rows " << p << " and " << p + 1 << " out of order";
-      break;
-    }
-  }
+  EXPECT_TRUE(IsOrdered(types, keys, after));
   const RunModel want = RunsOf(types, keys, after);
   EXPECT_EQ(MarkedRows(table), want.marks);
   EXPECT_EQ(result, want.firstDuplicate);
@@ -387,32 +122,26 @@ std::vector<ModelRow> CheckSorted(CTovTempTable& table, const std::vector<Type>&
 TEST(TableSort, MultiKeySortsMatchAReferenceSortOnEveryColumnType) {
   constexpr unsigned kSeed = 8093;
   std::mt19937 rng(kSeed);
-  const std::vector<Type> types(std::begin(kTypes), std::end(kTypes));
+  const Types types(std::begin(kAllTypes), std::end(kAllTypes));
   for (int round = 0; round < 3 * kTypeCount; ++round) {
     HostTestScope host;
-    ValuePool v;
-    std::vector<CTovData*> prototypes;
-    for (Type t : types) prototypes.push_back(Prototype(v, t));
     const int n = 40 + static_cast<int>(rng() % 160);
-    std::vector<std::vector<CTovData*>> rows(static_cast<std::size_t>(n));
-    for (auto& row : rows) {
-      for (Type t : types) row.push_back(RandomValue(v, t, rng));
-    }
+    const ModelRows rows = RandomRows(types, n, rng);
     const Keys first = RandomKeys(rng, static_cast<std::uint32_t>(round % kTypeCount), 3);
     const Keys second = RandomKeys(rng, static_cast<std::uint32_t>(rng() % kTypeCount), 2);
     SCOPED_TRACE(testing::Message() << "seed " << kSeed << " round " << round << " rows " << n << " keys"
                                     << Describe(first) << " then" << Describe(second));
-    const int raw = static_cast<int>(Type::kRawDouble);
-    TablePtr table = MakeTableWithRawDoubles(prototypes, {raw}, rows);
+    TablePtr table = MakeModelTable(types, rows);
     ASSERT_TRUE(table);
-    const std::vector<ModelRow> before = ReadModelRows(*table, types);
+    const ModelRows before = ReadModelRows(*table, types);
+    ASSERT_TRUE(SameRows(before, rows));  // every value stored as it was given
 
     CriteriaPtr list = MakeCriteria(first);
     ASSERT_EQ(table->initSort(*list, eTovSortGroupsSearchable), eTovTrue);
     host.ResetCounts();
     const TovLong result = table->utl_WaveOrderH(4, 0, n - 1);
     EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);  // sorting takes no memory
-    const std::vector<ModelRow> sorted = CheckSorted(*table, types, first, before, result);
+    const ModelRows sorted = CheckSorted(*table, types, first, before, result);
 
     // A second reporting call with other keys sorts inside the first runs.
     Keys both = first;
@@ -425,6 +154,64 @@ TEST(TableSort, MultiKeySortsMatchAReferenceSortOnEveryColumnType) {
 
     ASSERT_EQ(table->termSort(), eTovTrue);
     EXPECT_EQ(MarkedRows(*table), Positions{});
+  }
+}
+
+// Sorted into runs under every column, a table's runs are the classes of
+// rows the model counts as equal: one equivalence key per run, each key in
+// one run only, each run as long as the model's count.
+TEST(TableSort, FullRowRunsAreTheModelsClassesOfEqualRows) {
+  const Types types(std::begin(kAllTypes), std::end(kAllTypes));
+  std::mt19937 rng(4242);
+  for (int round = 0; round < kTypeCount; ++round) {
+    SCOPED_TRACE(testing::Message() << "seed 4242 round " << round);
+    HostTestScope host;
+    // Two columns vary (each column in two rounds), so that whole rows repeat.
+    ModelRows rows = RandomRows(types, 300, rng);
+    for (ModelRow& row : rows) {
+      for (int k = 0; k < kTypeCount; ++k) {
+        if (k != round && k != (round + 5) % kTypeCount) row[k] = rows[0][k];
+      }
+    }
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->initSort(*MakeCriteria(FullRowKeys(types)), eTovSortGroupsSearchable), eTovTrue);
+    table->utl_WaveOrderH(4, 0, static_cast<TovLong>(rows.size()) - 1);
+    const ModelRows sorted = ReadModelRows(*table, types);
+    const std::map<std::string, int> counts = CountsOf(types, rows);
+    ASSERT_LT(counts.size() * 4, rows.size() * 3);  // rows do repeat
+    std::map<std::string, int> seen;
+    TovLong start = 0;
+    for (TovLong end : MarkedRows(*table)) {
+      const std::string key = EquivalenceKey(types, sorted[static_cast<std::size_t>(start)]);
+      for (TovLong p = start; p <= end; ++p) {
+        EXPECT_EQ(EquivalenceKey(types, sorted[static_cast<std::size_t>(p)]), key) << "row " << p;
+      }
+      EXPECT_EQ(seen.count(key), 0u) << "run ending at " << end;
+      seen[key] = static_cast<int>(end - start + 1);
+      start = end + 1;
+    }
+    EXPECT_EQ(seen, counts);
+  }
+}
+
+// Only the direction word -1 descends; every other word sorts ascending, and
+// the installed list keeps the word as given.
+TEST(TableSort, EveryDirectionButMinusOneIsAscending) {
+  const Types types = {Type::kInteger, Type::kTextCi};
+  std::mt19937 rng(2);
+  const ModelRows rows = RandomRows(types, 60, rng);
+  for (std::int32_t word : {0, 2, INT32_MIN, INT32_MAX, 1}) {
+    SCOPED_TRACE(testing::Message() << "direction " << word);
+    HostTestScope host;
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    const auto direction = static_cast<ETovOrderSpec>(word);
+    const Keys keys = {{0, direction}, {1, eTovDescending}};
+    ASSERT_EQ(table->initSort(*MakeCriteria(keys), eTovSortGroupsSearchable), eTovTrue);
+    EXPECT_EQ(KeysOf(*Impl(*table)->criteria), keys);
+    const TovLong result = table->utl_WaveOrderH(4, 0, static_cast<TovLong>(rows.size()) - 1);
+    CheckSorted(*table, types, {{0, eTovAscending}, {1, eTovDescending}}, rows, result);
   }
 }
 
@@ -582,12 +369,8 @@ TEST(SortingPhase, ADerivedSetboundsThatRefusesOrThrowsKeepsTheOldCriteria) {
     SetMarks(table, {0});
     table.answer = c.answer;
     table.code = c.code;
-    int result = -1;
-    EXPECT_EQ(CodeOf([&] { return table.initSort(*MakeCriteria({{0}}), eTovSortGroupsSearchable); }, &result),
-              c.thrown);
-    if (c.thrown == 0) {
-      EXPECT_EQ(result, c.result);
-    }
+    EXPECT_EQ(Catch([&] { return table.initSort(*MakeCriteria({{0}}), eTovSortGroupsSearchable); }),
+              (Caught<ETovBoolean>{c.thrown, c.result}));
     EXPECT_EQ(table.calls, 1);
     EXPECT_EQ(Impl(table)->sortMode, 5);  // set before setbounds is asked
     EXPECT_EQ(MarkedRows(table), Positions{});
@@ -911,60 +694,65 @@ PhaseState StateOf(const CTovTempTable& table) {
   return {impl->sortMode, MarkedRows(table), impl->criteria, KeysOf(*impl->criteria)};
 }
 
-// Runs initSort or setCriteria with the host armed by `arm`, in both account
-// modes, until a run sees no injected failure. A failed run returns false or
-// throws 40968 (or the host's own code), and leaves the table as it was.
-void SweepCriteriaCopy(const std::function<void(HostTestScope&, std::int64_t)>& arm, int hostCode) {
+// initSort and setCriteria with each allocation failing and each host call
+// throwing in turn: a failed call returns false or throws 40968 (or the
+// host's own code), and leaves the table as it was.
+TEST(CriteriaCopyFaults, EachFaultLeavesTheTableAsItWas) {
   const Keys keys = {{1, eTovDescending}, {0, eTovAscending, 7}};
-  for (bool throws : {true, false}) {
-    for (bool init : {true, false}) {
-      for (std::int64_t n = 0;; ++n) {
-        SCOPED_TRACE(testing::Message() << (init ? "initSort" : "setCriteria") << " throws=" << throws
-                                        << " n=" << n);
-        HostTestScope host(throws);
-        TablePtr table = MakeIntTable(2, {{1, 1}, {2, 2}, {3, 3}});
-        ASSERT_TRUE(table);
-        ASSERT_EQ(table->initSort(*MakeCriteria({{0}}), eTovSortGroups), eTovTrue);
-        SetMarks(*table, {0, 1});
-        const PhaseState before = StateOf(*table);
-        CriteriaPtr list = MakeCriteria(keys);
-        ASSERT_TRUE(list);
-        arm(host, n);
-        int result = -1;
-        const int code = CodeOf(
-            [&] {
-              return init ? table->initSort(*list, eTovSortGroupsSearchable) : table->setCriteria(*list);
-            },
-            &result);
-        host.Disarm();
-        if (host.InjectedFailures() == 0) {
-          EXPECT_EQ(code, 0);
-          EXPECT_EQ(result, eTovTrue);
-          EXPECT_EQ(KeysOf(*Impl(*table)->criteria), keys);
-          EXPECT_EQ(Impl(*table)->sortMode, init ? 5 : 1);
-          EXPECT_EQ(MarkedRows(*table), init ? Positions{2} : (Positions{0, 1}));
-          break;
-        }
-        if (code == 0) {
-          EXPECT_EQ(result, eTovFalse);
-        } else if (code != hostCode) {
-          EXPECT_EQ(code, throws ? kNoMemory : 0);
-        }
-        EXPECT_EQ(StateOf(*table), before);
-        ASSERT_LT(n, 50);
+  for (bool init : {true, false}) {
+    SCOPED_TRACE(init ? "initSort" : "setCriteria");
+    SweepFaults([&](FaultRun& run) {
+      TablePtr table = MakeIntTable(2, {{1, 1}, {2, 2}, {3, 3}});
+      ASSERT_TRUE(table);
+      ASSERT_EQ(table->initSort(*MakeCriteria({{0}}), eTovSortGroups), eTovTrue);
+      SetMarks(*table, {0, 1});
+      const PhaseState before = StateOf(*table);
+      CriteriaPtr list = MakeCriteria(keys);
+      ASSERT_TRUE(list);
+      const auto [code, result] =
+          run.Inject([&] { return init ? table->initSort(*list, eTovSortGroupsSearchable) : table->setCriteria(*list); });
+      if (code == 0 && result == eTovTrue) {
+        EXPECT_EQ(KeysOf(*Impl(*table)->criteria), keys);
+        EXPECT_EQ(Impl(*table)->sortMode, init ? 5 : 1);
+        EXPECT_EQ(MarkedRows(*table), init ? Positions{2} : (Positions{0, 1}));
+        return;
       }
-    }
+      EXPECT_TRUE(run.Injected());
+      EXPECT_TRUE(run.IsExpectedCode(code, {run.Raises() ? kNoMemory : 0})) << code;
+      EXPECT_EQ(StateOf(*table), before);
+    });
   }
 }
 
-TEST(CriteriaCopyFaults, EachFailedAllocationLeavesTheTableAsItWas) {
-  SweepCriteriaCopy([](HostTestScope& host, std::int64_t n) { host.FailAllocationAfter(n); }, 0);
-}
+// ---------------------------------------------------------------------------
+// A whole sort under faults.
 
-TEST(CriteriaCopyFaults, EachThrowingHostCallLeavesTheTableAsItWas) {
-  constexpr int kHostCode = 31337;
-  SweepCriteriaCopy([](HostTestScope& host, std::int64_t n) { host.ThrowAfter(HostOp::kAny, n, kHostCode); },
-                    kHostCode);
+TEST(TableSortFaults, ASortEitherOrdersTheRowsOrFailsWithTheirMultisetKept) {
+  const Types types = {Type::kInteger, Type::kTextCi, Type::kTimestamp, Type::kDouble};
+  const Keys keys = {{1}, {0, eTovDescending}, {3}};
+  std::mt19937 rng(77);
+  const ModelRows rows = RandomRows(types, 12, rng);
+  SweepFaults([&](FaultRun& run) {
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    CriteriaPtr list = MakeCriteria(keys);
+    ASSERT_TRUE(list);
+    const auto [code, sorted] = run.Inject([&] {
+      return table->initSort(*list, eTovSortGroupsSearchable) == eTovTrue &&
+             table->utl_WaveOrderH(4, 0, static_cast<TovLong>(rows.size()) - 1) != 0x7FFFFFFF &&
+             table->termSort() == eTovTrue;
+    });
+    const ModelRows after = ReadModelRows(*table, types);
+    EXPECT_TRUE(SameRows(after, rows));
+    if (code == 0 && sorted) {
+      EXPECT_TRUE(IsOrdered(types, keys, after));
+      EXPECT_EQ(Impl(*table)->sortMode, 4);
+    } else if (code == 0) {
+      EXPECT_FALSE(run.Raises());  // a failure result only when asked for one
+    } else {
+      EXPECT_TRUE(run.IsExpectedCode(code, {kNoMemory})) << code;
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -992,16 +780,9 @@ TEST(CriteriaErrors, AListWithoutArrayIsNeverInstalled) {
     ASSERT_TRUE(broken);
     ASSERT_EQ(broken->getNumCrit(), 2u);
     host.SetAccountAnswer(throws ? 1 : 0);
-    int result = -1;
-    EXPECT_EQ(CodeOf([&] { return table->initSort(*broken, eTovSortGroupsSearchable); }, &result),
-              throws ? kNoMemory : 0);
-    if (!throws) {
-      EXPECT_EQ(result, eTovFalse);
-    }
-    EXPECT_EQ(CodeOf([&] { return table->setCriteria(*broken); }, &result), throws ? kNoMemory : 0);
-    if (!throws) {
-      EXPECT_EQ(result, eTovFalse);
-    }
+    const Caught<ETovBoolean> refused{throws ? kNoMemory : 0, eTovFalse};
+    EXPECT_EQ(Catch([&] { return table->initSort(*broken, eTovSortGroupsSearchable); }), refused);
+    EXPECT_EQ(Catch([&] { return table->setCriteria(*broken); }), refused);
     EXPECT_EQ(StateOf(*table), before);
   }
 }
@@ -1046,13 +827,11 @@ TEST(CriteriaErrors, ReadingAnUnusableCriterionWhileComparing) {
     delete Impl(*table)->criteria;
     Impl(*table)->criteria = broken.release();
     host.ResetCounts();
-    int result = -1;
-    EXPECT_EQ(CodeOf([&] { return OrderAccess::Compare(*table, 0, 1); }, &result), throws ? kNoMemory : 0);
+    EXPECT_EQ(Catch([&] { return OrderAccess::Compare(*table, 0, 1); }), (Caught<int>{throws ? kNoMemory : 0, 0}));
     if (!throws) {
-      EXPECT_EQ(result, 0);
       EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 2);
     }
-    EXPECT_EQ(CodeOf([&] { return table->utl_WaveOrderH(4, 0, 1); }, &result), throws ? kNoMemory : 0);
+    EXPECT_EQ(CodeOf([&] { return table->utl_WaveOrderH(4, 0, 1); }), throws ? kNoMemory : 0);
     EXPECT_EQ(ReadIntRows(*table), (IntRows{{2, 1}, {1, 2}}));
   }
 }
@@ -1118,17 +897,14 @@ TEST(EngineWithoutStacks, TheGroupwiseEntryReportsBeforeTouchingTheTable) {
       const std::vector<const unsigned char*> rows = RowAddresses(*table);
       const PhaseState before = StateOf(*table);
       host.ResetCounts();
-      int result = -1;
-      EXPECT_EQ(CodeOf([&] { return SortGroupwise(*table, 0, 2); }, &result), throws ? kNoMemory : 0);
-      if (!throws) {
-        EXPECT_EQ(result, eTovFalse);
-      }
+      EXPECT_EQ(Catch([&] { return SortGroupwise(*table, 0, 2); }),
+                (Caught<ETovBoolean>{throws ? kNoMemory : 0, eTovFalse}));
       EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 1);
       EXPECT_EQ(host.Calls(HostOp::kUnpackFrom), 0);  // no row was compared
       EXPECT_EQ(RowAddresses(*table), rows);
       EXPECT_EQ(StateOf(*table), before);
       EXPECT_EQ(table->utl_WaveOrderM(0, 2), 0);
-      EXPECT_EQ(CodeOf([&] { return table->isuniq(0, 2); }, &result), throws ? kNoMemory : 0);
+      EXPECT_EQ(CodeOf([&] { return table->isuniq(0, 2); }), throws ? kNoMemory : 0);
       EXPECT_EQ(RowAddresses(*table), rows);
     }
   }

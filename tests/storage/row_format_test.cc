@@ -98,7 +98,12 @@ TEST(StoredRow, BytesOfEveryClassNullAndNot) {
                                  v.Make<CTovDate>(2024, 2, 29), &withZone, &stamp,
                                  v.Text(u"ab"), v.Make<CTovBitString>("101010101"), v.Int(300)};
   AllTypes nulls;
-  TablePtr table = MakeTable(proto.All(), {full, nulls.All()});
+  CTovTime zoned(0.125);
+  ASSERT_EQ(zoned.setZone(50400, 1), eTovTrue);  // the largest zone, negative
+  CTovTimestamp zonedStamp(CTovDate(1, 1, 1), zoned);
+  std::vector<CTovData*> withZonedStamp = full;
+  withZonedStamp[4] = &zonedStamp;
+  TablePtr table = MakeTable(proto.All(), {full, nulls.All(), withZonedStamp});
   ASSERT_TRUE(table);
 
   Bytes want;
@@ -127,6 +132,12 @@ TEST(StoredRow, BytesOfEveryClassNullAndNot) {
       .Raw({0x00}).Skip(1);
   EXPECT_EQ(RowBytes(*table, 1, wantNull.bytes().size()), wantNull.bytes());
 
+  // A timestamp's zone: magnitude at 14 and sign word at 22 of its slot.
+  Bytes wantZoned;
+  wantZoned.U32(1).U16(1 * 32 + 1).F64(0.125).F64(50400).U32(1);
+  const std::vector<std::uint8_t> zonedRow = RowBytes(*table, 2, 88);
+  EXPECT_EQ(std::vector<std::uint8_t>(zonedRow.begin() + 36, zonedRow.begin() + 62), wantZoned.bytes());
+
   // Rows follow each other in the arena, each of even length.
   EXPECT_EQ(StoredRow(*table, 1) - StoredRow(*table, 0), 100);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(StoredRow(*table, 0)) % 2, 0u);
@@ -144,7 +155,12 @@ TEST(StoredRow, EveryTypeReadsBack) {
                                  v.Text(u"z\u00e9"), v.Make<CTovBitString>("11110000"),
                                  v.Int(-5)};
   AllTypes nulls;
-  TablePtr table = MakeTable(proto.All(), {full, nulls.All()});
+  CTovTime zoned(0.125);
+  ASSERT_EQ(zoned.setZone(50400, 1), eTovTrue);  // the largest zone, negative
+  CTovTimestamp zonedStamp(CTovDate(1, 1, 1), zoned);
+  std::vector<CTovData*> withZonedStamp = full;
+  withZonedStamp[4] = &zonedStamp;
+  TablePtr table = MakeTable(proto.All(), {full, nulls.All(), withZonedStamp});
   ASSERT_TRUE(table);
   for (TovLong r = 0; r < 2; ++r) {
     ASSERT_EQ(table->Absolute(r), eTovTrue);

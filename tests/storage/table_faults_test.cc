@@ -1,14 +1,14 @@
 // A table's whole life under faults: create, fill across several arena
 // blocks and a directory page, copy, assign and read, with each allocation
-// failing in turn and, separately, each host call throwing in turn, in both
-// account modes. Every failure must come out as a code or a failure result,
-// nothing may leak, and the rows committed before the failure still read
-// back. Throws are swept over the whole life of a small table, and over the
-// page-crossing part of a larger one (its first rows inserted before the
-// injection is armed), so that the sweep stays linear in the table's size.
+// failing in turn (once, and from there on) and each host call throwing in
+// turn, in every account mode. Every failure must come out as a code or a
+// failure result, nothing may leak, and the rows committed before the
+// failure still read back. The sweep runs over the whole life of a small
+// table, and over the page-crossing part of a larger one (its first rows
+// inserted before the injection is armed), so that it stays linear in the
+// table's size.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,17 +17,21 @@
 #include "KySqlDataTesting.h"
 #include "foundation/error_codes.h"
 #include "storage/table_impl.h"
+#include "support/codes.h"
+#include "support/fault_sweep.h"
 #include "support/tables.h"
 
 namespace tmptbl {
 namespace {
 
+using tmptbl_test::FaultRun;
+using tmptbl_test::SweepFaults;
 using tmptbl_test::TablePtr;
 
 constexpr int kLongRows = 20;   // rows of ~8 KB: they span three blocks
 constexpr int kSmallTable = 30;
 constexpr int kPageTable = 520;  // crosses the first directory page
-constexpr int kArmBeforePage = 510;
+constexpr int kBuiltBeforePage = 510;
 
 std::u16string TextOf(int k) {
   return std::u16string(k < kLongRows ? 4000 : 3, static_cast<char16_t>(u'a' + k % 26));
@@ -57,7 +61,7 @@ std::optional<std::vector<Row>> ReadAll(CTovTempTable& t) {
   return rows;
 }
 
-// Where the scenario got to, for the checks after a failure.
+// Where the life got to, for the checks after a failure.
 struct Progress {
   bool created = false;
   int inserted = 0;
@@ -65,24 +69,6 @@ struct Progress {
   int failedStep = -1;  // 0 create, 1 start, 2 insert, 3 commit, 4 copy, 5 assign, 6 read
   int code = 0;
 };
-
-// Runs the scenario until its first failure. `t` ends as the scenario left
-// it; the copies are destroyed before returning. A code from the test's own
-// host values (outside the table's operations) ends it as step -2.
-Progress RunSteps(TablePtr& t, Progress& p, int rowCount, int armAt,
-                  const std::function<void()>& arm);
-
-Progress RunScenario(TablePtr& t, int rowCount, int armAt, const std::function<void()>& arm) {
-  Progress p;
-  if (armAt == 0) arm();
-  try {
-    return RunSteps(t, p, rowCount, armAt, arm);
-  } catch (int code) {
-    p.failedStep = -2;
-    p.code = code;
-    return p;
-  }
-}
 
 // Reads rows 0, the last of the first page, the first of the second and the
 // last: enough to reach both pages without a sweep over every row.
@@ -100,82 +86,105 @@ bool ReadSample(CTovTempTable& t, const std::vector<Row>& rows) {
   return true;
 }
 
-Progress RunSteps(TablePtr& t, Progress& p, int rowCount, int armAt, const std::function<void()>& arm) {
-  auto step = [&](int index, auto&& call) {
-    try {
-      if (call()) return true;
-    } catch (int code) {
-      p.code = code;
-    }
-    p.failedStep = index;
-    return false;
-  };
-  t.reset(new CTovTempTable());
-  if (!t || TableAccess::Impl(*t) == nullptr) {
-    p.failedStep = 0;
-    return p;
-  }
-  CTovInteger idProto;
-  CTovChar textProto;
-  CTovRow columns(2);
-  if (columns.ColNum() != 2) {
-    p.failedStep = 0;
-    return p;
-  }
-  columns[0].setData(&idProto);
-  columns[1].setData(&textProto);
-  if (!step(0, [&] { return t->Create(CTovUcStr(u"faults"), columns) == eTovTrue; })) return p;
-  p.created = true;
-  if (!step(1, [&] { return t->StartInsert() == eTovTrue; })) return p;
-  const std::vector<Row> rows = Expected(rowCount);
-  for (const Row& r : rows) {
-    if (p.inserted == armAt && armAt != 0) arm();
-    bool ok = step(2, [&] {
-      CTovInteger id(r.id);
-      CTovChar text(r.text.c_str());
-      CTovIRow values(2);
-      if (values.ColNum() != 2 || text.isNull() == eTovTrue) return false;
-      values.set(0, &id);
-      values.set(1, &text);
-      return t->Insert(values) == eTovTrue;
-    });
-    if (!ok) return p;
-    ++p.inserted;
-  }
-  if (!step(3, [&] { return t->CommitInsert() == eTovTrue; })) return p;
-  p.committed = true;
-  TablePtr copy;
-  if (!step(4, [&] {
-        copy.reset(new CTovTempTable(*t));
-        return copy && TableAccess::Impl(*copy) != nullptr;
-      })) {
-    return p;
-  }
-  TablePtr assigned;
-  if (!step(5, [&] {
-        assigned.reset(new CTovTempTable());
-        if (!assigned) return false;
-        *assigned = *t;
-        return TableAccess::Impl(*assigned) != nullptr;
-      })) {
-    return p;
-  }
-  step(6, [&] { return ReadSample(*copy, rows) && ReadSample(*assigned, rows); });
-  return p;
-}
+// The steps of a table's life, each run until the first failure. A code
+// thrown by a step is kept in the progress; one from the test's own host
+// values (outside the table's operations) leaves the life.
+class Life {
+ public:
+  Life(TablePtr& t, int rowCount) : t_(t), rows_(Expected(rowCount)) {}
 
-void CheckAfterFailure(const Progress& p, CTovTempTable* t, int rowCount, bool raise, bool throwing) {
-  if (p.failedStep == -2) return;  // the test's own value failed
-  if (!raise && !throwing) {
-    // Told not to throw, the library throws nothing of its own.
-    EXPECT_EQ(p.code, 0) << "step " << p.failedStep;
+  // Makes and creates the table.
+  bool Create() {
+    t_.reset(new CTovTempTable());
+    if (!t_ || TableAccess::Impl(*t_) == nullptr) return Failed(0);
+    CTovInteger idProto;
+    CTovChar textProto;
+    CTovRow columns(2);
+    if (columns.ColNum() != 2) return Failed(0);
+    columns[0].setData(&idProto);
+    columns[1].setData(&textProto);
+    if (!Step(0, [&] { return t_->Create(CTovUcStr(u"faults"), columns) == eTovTrue; })) return false;
+    p_.created = true;
+    return Step(1, [&] { return t_->StartInsert() == eTovTrue; });
   }
-  if (p.code != 0 && !throwing) {
-    // Missing memory is the only code an allocation failure can raise.
-    EXPECT_EQ(p.code, kNoMemory) << "step " << p.failedStep;
+
+  // Inserts the rows up to `end`.
+  bool Insert(int end) {
+    for (; p_.inserted < end; ++p_.inserted) {
+      const Row& r = rows_[static_cast<std::size_t>(p_.inserted)];
+      bool ok = Step(2, [&] {
+        CTovInteger id(r.id);
+        CTovChar text(r.text.c_str());
+        CTovIRow values(2);
+        if (values.ColNum() != 2 || text.isNull() == eTovTrue) return false;
+        values.set(0, &id);
+        values.set(1, &text);
+        return t_->Insert(values) == eTovTrue;
+      });
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  // Commits, copies, assigns and reads the copies.
+  bool Finish() {
+    if (!Step(3, [&] { return t_->CommitInsert() == eTovTrue; })) return false;
+    p_.committed = true;
+    TablePtr copy;
+    if (!Step(4, [&] {
+          copy.reset(new CTovTempTable(*t_));
+          return copy && TableAccess::Impl(*copy) != nullptr;
+        })) {
+      return false;
+    }
+    TablePtr assigned;
+    if (!Step(5, [&] {
+          assigned.reset(new CTovTempTable());
+          if (!assigned) return false;
+          *assigned = *t_;
+          return TableAccess::Impl(*assigned) != nullptr;
+        })) {
+      return false;
+    }
+    return Step(6, [&] { return ReadSample(*copy, rows_) && ReadSample(*assigned, rows_); });
+  }
+
+  const Progress& progress() const { return p_; }
+
+ private:
+  template <typename F>
+  bool Step(int index, F&& call) {
+    const auto [code, ok] = tmptbl_test::Catch(call);
+    if (ok) return true;
+    p_.code = code;
+    return Failed(index);
+  }
+  bool Failed(int index) {
+    p_.failedStep = index;
+    return false;
+  }
+
+  TablePtr& t_;
+  std::vector<Row> rows_;
+  Progress p_;
+};
+
+// After a run: a success holds every row; a failure gave a code the fault
+// explains, and what was inserted or committed before it reads back.
+void CheckLife(const FaultRun& run, int escaped, const Progress& p, CTovTempTable* t, int rowCount) {
+  if (escaped != 0) {
+    // Only an injected throw can fail the test's own values.
+    EXPECT_TRUE(run.ThrowsFromHost() && escaped == run.HostCode()) << escaped;
+    return;
+  }
+  if (!run.Injected()) {
+    EXPECT_EQ(p.failedStep, -1);
+  } else if (p.code != 0) {
+    // Missing memory is the only code of the library's own, and only when
+    // the account asks for codes; an injected throw may come out as itself.
+    EXPECT_TRUE(run.IsExpectedCode(p.code, {run.Raises() ? kNoMemory : 0})) << "step " << p.failedStep;
   }
   if (t == nullptr || TableAccess::Impl(*t) == nullptr) return;
-  // What was inserted or committed before the failure reads back.
   if (p.committed || p.inserted > 0) {
     auto rows = ReadAll(*t);
     if (rows) {
@@ -186,47 +195,23 @@ void CheckAfterFailure(const Progress& p, CTovTempTable* t, int rowCount, bool r
   }
 }
 
-// The two lives swept: a small table's whole life, and the part of a larger
-// one's that crosses the first directory page (its first rows inserted
-// before the injection is armed).
-struct Life {
-  const char* name;
-  int rows;
-  int armAt;
-};
-constexpr Life kLives[] = {{"whole life of a small table", kSmallTable, 0},
-                           {"across the first page", kPageTable, kArmBeforePage}};
-
-// Sweeps one kind of injection (armed by `arm(host, n)`) over both lives, in
-// both account modes, until a run sees none.
-template <typename Arm>
-void Sweep(bool throwing, Arm arm) {
-  for (const Life& life : kLives) {
-    for (bool raise : {true, false}) {
-      for (long n = 0;; ++n) {
-        SCOPED_TRACE(testing::Message() << life.name << " raise=" << raise << " n=" << n);
-        HostTestScope host(raise);
-        TablePtr t;
-        Progress p = RunScenario(t, life.rows, life.armAt, [&] { arm(host, n); });
-        const bool injected = host.InjectedFailures() != 0;
-        host.Disarm();
-        if (!injected) {
-          EXPECT_EQ(p.failedStep, -1);
-          break;
-        }
-        CheckAfterFailure(p, t.get(), life.rows, raise, throwing);
-        t.reset();
-      }
-    }
-  }
+TEST(TableFaults, TheWholeLifeOfASmallTable) {
+  SweepFaults([](FaultRun& run) {
+    TablePtr t;
+    Life life(t, kSmallTable);
+    const int escaped = run.Inject([&] { return life.Create() && life.Insert(kSmallTable) && life.Finish(); }).code;
+    CheckLife(run, escaped, life.progress(), t.get(), kSmallTable);
+  });
 }
 
-TEST(TableFaults, EachFailedAllocationIsClean) {
-  Sweep(false, [](HostTestScope& host, long n) { host.FailAllocationAfter(n); });
-}
-
-TEST(TableFaults, EachThrowingHostCallIsClean) {
-  Sweep(true, [](HostTestScope& host, long n) { host.ThrowAfter(HostOp::kAny, n, kColumnNotStorable); });
+TEST(TableFaults, FillingAcrossTheFirstDirectoryPage) {
+  SweepFaults([](FaultRun& run) {
+    TablePtr t;
+    Life life(t, kPageTable);
+    ASSERT_TRUE(life.Create() && life.Insert(kBuiltBeforePage));
+    const int escaped = run.Inject([&] { return life.Insert(kPageTable) && life.Finish(); }).code;
+    CheckLife(run, escaped, life.progress(), t.get(), kPageTable);
+  }, kColumnNotStorable);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "storage/arena.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
+#include "support/codes.h"
+#include "support/fault_sweep.h"
 #include "support/tables.h"
 
 namespace tmptbl {
@@ -259,6 +261,34 @@ TEST(TableBlocks, RowThatFillsAFreshBlock) {
   EXPECT_FALSE(refused);  // no block holds it: 40968, here as false
 }
 
+// Whatever code arrives inside StartInsert (a failed allocation, or any host
+// call throwing another code), it comes out as 40968, or as false when the
+// account answers 0; the table is left empty without arena, and a later
+// StartInsert opens the phase.
+TEST(TableAccount, EveryCodeInsideStartInsertComesOutAsNoMemory) {
+  for (int hostCode : {tmptbl_test::kSweepHostCode, kBadArgument, kColumnNotStorable}) {
+    SCOPED_TRACE(testing::Message() << "host code " << hostCode);
+    tmptbl_test::SweepFaults(
+        [](tmptbl_test::FaultRun& run) {
+          TablePtr table = TableIn(State::kCreated);
+          ASSERT_TRUE(table);
+          const auto [code, result] = run.Inject([&] { return table->StartInsert(); });
+          const TempTableImpl* impl = TableAccess::Impl(*table);
+          if (code == 0 && result == eTovTrue) {
+            EXPECT_EQ(impl->fillState, kFillInserting);
+            return;
+          }
+          EXPECT_EQ(code, run.Raises() ? kNoMemory : 0);
+          EXPECT_EQ(result, eTovFalse);
+          EXPECT_EQ(impl->fillState, kFillEmpty);
+          EXPECT_EQ(impl->storage, nullptr);
+          EXPECT_EQ(table->StartInsert(), eTovTrue);
+          EXPECT_EQ(InsertOne(*table), eTovTrue);
+        },
+        hostCode);
+  }
+}
+
 TEST(TableAccount, CallsOfTheCycle) {
   CTovUnusable unusable;
   struct Case {
@@ -305,13 +335,7 @@ TEST(TableAccount, CallsOfTheCycle) {
     }
     host.ResetCounts();
     if (c.arrange) c.arrange(host);
-    int code = 0;
-    try {
-      c.call(*table);
-    } catch (int got) {
-      code = got;
-    }
-    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(tmptbl_test::CodeOf([&] { c.call(*table); }), c.code);
     EXPECT_EQ(host.Calls(HostOp::kIncreaseAccount), c.increases);
     EXPECT_EQ(host.Calls(HostOp::kDecreaseAccount), c.decreases);
   }

@@ -43,22 +43,53 @@ class ValuePool {
   std::vector<ValuePtr> values_;
 };
 
-// A table with one column per prototype, filled with `rows` (each a list of
-// values, borrowed). Asserts nothing: returns null when a step fails.
-inline TablePtr MakeTable(const std::vector<CTovData*>& prototypes,
-                          const std::vector<std::vector<CTovData*>>& rows) {
+// Inserts `rows` (each a list of borrowed values) into a created table that
+// is not inserting, and commits; false when a step fails.
+inline bool FillTable(CTovTempTable& table, const std::vector<std::vector<CTovData*>>& rows) {
+  if (table.StartInsert() != eTovTrue) return false;
+  for (const auto& row : rows) {
+    CTovIRow values(static_cast<int>(row.size()));
+    for (std::size_t k = 0; k < row.size(); ++k) values.set(static_cast<int>(k), row[k]);
+    if (table.Insert(values) != eTovTrue) return false;
+  }
+  return table.CommitInsert() == eTovTrue;
+}
+
+// A created table with one column per prototype, holding no row; null when a
+// step fails.
+inline TablePtr MakeEmptyTable(const std::vector<CTovData*>& prototypes) {
   TablePtr table(new CTovTempTable());
   if (!table) return nullptr;
   CTovRow columns(static_cast<int>(prototypes.size()));
   for (std::size_t k = 0; k < prototypes.size(); ++k) columns[static_cast<int>(k)].setData(prototypes[k]);
   if (table->Create(CTovUcStr(u"t"), columns) != eTovTrue) return nullptr;
-  if (table->StartInsert() != eTovTrue) return nullptr;
-  for (const auto& row : rows) {
-    CTovIRow values(static_cast<int>(row.size()));
-    for (std::size_t k = 0; k < row.size(); ++k) values.set(static_cast<int>(k), row[k]);
-    if (table->Insert(values) != eTovTrue) return nullptr;
+  return table;
+}
+
+// A table with one column per prototype, filled with `rows` (each a list of
+// values, borrowed). Asserts nothing: returns null when a step fails.
+inline TablePtr MakeTable(const std::vector<CTovData*>& prototypes,
+                          const std::vector<std::vector<CTovData*>>& rows) {
+  TablePtr table = MakeEmptyTable(prototypes);
+  if (!table || !FillTable(*table, rows)) return nullptr;
+  return table;
+}
+
+// A table like MakeTable's in which the columns listed in `rawDoubles` are
+// stored as raw doubles (class 1), which no column type gets from Create:
+// their prototypes must have an 8-byte slot (a date), and their values are
+// any numbers. Null when a step fails.
+inline TablePtr MakeTableWithRawDoubles(const std::vector<CTovData*>& prototypes,
+                                        const std::vector<int>& rawDoubles,
+                                        const std::vector<std::vector<CTovData*>>& rows) {
+  TablePtr table = MakeEmptyTable(prototypes);
+  if (!table) return nullptr;
+  tmptbl::TTabState* state = tmptbl::TableAccess::Impl(*table)->descriptor->state();
+  for (int k : rawDoubles) {
+    if (state->columns[k].storageClass != tmptbl::kClassDate) return nullptr;
+    state->columns[k].storageClass = tmptbl::kClassDouble;
   }
-  if (table->CommitInsert() != eTovTrue) return nullptr;
+  if (!FillTable(*table, rows)) return nullptr;
   return table;
 }
 
