@@ -157,6 +157,7 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
   block->generation = 0;
   block->updates = 0;
   block->directory = nullptr;
+  block->criteria = nullptr;
   block->keys = reinterpret_cast<std::uint64_t*>(block + 1);
   block->has = reinterpret_cast<unsigned char*>(block->keys + capacity);
   return block;
@@ -164,8 +165,8 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
 
 bool ValidOver(const TempTableImpl* impl, TovLong lo, TovLong hi) {
   const KeyPrefixes* p = impl->prefixes;
-  return p != nullptr && p->built && p->generation == impl->keysGeneration && p->directory == impl->directory &&
-         p->updates == UpdatesOf(impl) && lo >= p->lo && hi <= p->hi;
+  return p != nullptr && p->built && p->generation == impl->keysGeneration && p->criteria == impl->criteria &&
+         p->directory == impl->directory && p->updates == UpdatesOf(impl) && lo >= p->lo && hi <= p->hi;
 }
 
 }  // namespace
@@ -257,6 +258,7 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
   p->generation = impl->keysGeneration;
   p->updates = UpdatesOf(impl);
   p->directory = dir;
+  p->criteria = impl->criteria;
   p->built = true;
 }
 

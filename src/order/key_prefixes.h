@@ -11,8 +11,8 @@
 //    value that will not unpack or gives no double, a text without a host sort
 //    key, ...) has no prefix, and its comparisons take the full way.
 //  - Freshness. Prefixes are used only while the table's keys generation,
-//    its directory and the arena's update count are those they were built
-//    under, and only for positions inside the range they cover; exchange
+//    criteria list, directory and the arena's update count are those they
+//    were built under, and only for positions inside the range they cover; exchange
 //    moves them with the rows and drops them when a row would leave the range.
 //  - Memory. The block is taken before a sort (initSort, and the sorts into
 //    runs), never during one; without it the sort runs the full way, with the
@@ -48,6 +48,8 @@ struct KeyPrefixes {
   std::uint32_t generation;       // the table's keysGeneration when built
   std::uint64_t updates;          // the arena's update count when built
   const RowDirectory* directory;  // the directory they describe (borrowed)
+  const CTovOrderCriterias* criteria;  // the list they encode (borrowed): a list
+                                       // moved in without a new generation is caught too
   std::uint64_t* keys;            // into the block
   unsigned char* has;             // into the block: 1 where keys[p] is a prefix
 };
