@@ -165,7 +165,7 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
 
 bool ValidOver(const TempTableImpl* impl, TovLong lo, TovLong hi) {
   const KeyPrefixes* p = impl->prefixes;
-  return p != nullptr && p->built && p->generation == impl->keysGeneration && p->criteria == impl->criteria &&
+  return g_enabled && p != nullptr && p->built && p->generation == impl->keysGeneration && p->criteria == impl->criteria &&
          p->directory == impl->directory && p->updates == UpdatesOf(impl) && lo >= p->lo && hi <= p->hi;
 }
 
@@ -195,10 +195,17 @@ bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria
 }
 
 bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix) {
+  const unsigned char* rows[PrefixPlan::kMaxKeys];
+  for (int k = 0; k < plan.count; ++k) rows[k] = row;
+  return EncodeKeyPrefix(plan, rows, prefix);
+}
+
+bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix) {
   unsigned char bytes[kPrefixBytes] = {};
   unsigned used = 0;
   for (int k = 0; k < plan.count && used < kPrefixBytes; ++k) {
     const PrefixKey& key = plan.keys[k];
+    const unsigned char* row = keyRows[k];
     const unsigned room = kPrefixBytes - used;
     const unsigned width = FieldWidth(key.column->storageClass);
     const unsigned field = width < room ? width : room;
@@ -260,6 +267,11 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
   p->directory = dir;
   p->criteria = impl->criteria;
   p->built = true;
+}
+
+bool PrefixesCurrent(const TempTableImpl* impl) {
+  const KeyPrefixes* p = impl->prefixes;
+  return p != nullptr && ValidOver(impl, p->lo, p->hi);
 }
 
 bool PrefixesUsable(const TempTableImpl* impl, TovLong i, TovLong j) {

@@ -109,8 +109,18 @@ struct PrefixPlan {
 // getDouble). False when the row has no prefix.
 bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan);
 bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
+// The same, with key k's value read from keyRows[k] (the key search writes
+// one stored row per criterion).
+bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix);
 
-// For tests: whether sorts build prefixes at all (on by default).
+// Whether the table's prefixes may be read now at all, and for position p.
+bool PrefixesCurrent(const TempTableImpl* impl);
+inline bool PrefixAt(const TempTableImpl* impl, TovLong p) {
+  const KeyPrefixes* prefixes = impl->prefixes;
+  return p >= prefixes->lo && p <= prefixes->hi && prefixes->has[p] != 0;
+}
+
+// For tests: whether prefixes are built and read at all (on by default).
 void EnableKeyPrefixes(bool on);
 
 }  // namespace tmptbl

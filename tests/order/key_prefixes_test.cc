@@ -412,6 +412,55 @@ TEST(KeyPrefixes, AreNeverReadStale) {
   }
 }
 
+// --- Search ---------------------------------------------------------------------
+
+// Search reads the prefixes of a sorted table: the same answers and cursor
+// as without them, for keys drawn from the table and keys it does not hold.
+TEST(KeyPrefixes, SearchFindsWhatItFindsWithoutThem) {
+  HostTestScope host;
+  std::mt19937 rng(31);
+  const Types types = {Type::kInteger, Type::kTextCi, Type::kDate, Type::kDouble};
+  std::int64_t comparedWith = 0, comparedWithout = 0;
+  for (int round = 0; round < 12; ++round) {
+    const ModelRows rows = RandomRows(types, 200, rng);
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    Keys keys = RandomKeys(types, rng);
+    for (Key& k : keys) k.collation = kOwn;  // Search orders texts by their column's collation
+    SCOPED_TRACE(testing::Message() << "round " << round << " keys " << testing::PrintToString(keys));
+    CriteriaPtr criteria = MakeCriteria(keys);
+    ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+    ASSERT_EQ(table->termSort(), eTovTrue);
+    ASSERT_TRUE(tmptbl::PrefixesCurrent(Impl(*table)));
+    for (int probe = 0; probe < 40; ++probe) {
+      ValuePool pool;
+      const ModelRow& from = rows[rng() % rows.size()];
+      CTovIRow key(static_cast<int>(keys.size()));
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        const Type type = types[keys[k].column];
+        const Cell cell = probe % 4 == 0 ? RandomCell(type, rng) : from[keys[k].column];
+        key.set(static_cast<int>(k), ValueOf(pool, type, cell));
+      }
+      ASSERT_EQ(table->Absolute(0), eTovTrue);
+      host.ResetCounts();
+      Caught<ETovBoolean> without;
+      {
+        PrefixesOff off;
+        without = Catch([&] { return table->Search(key); });
+      }
+      comparedWithout += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
+      const TovLong cursorWithout = table->getRowNum();
+      ASSERT_EQ(table->Absolute(0), eTovTrue);
+      host.ResetCounts();
+      const Caught<ETovBoolean> with = Catch([&] { return table->Search(key); });
+      comparedWith += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
+      EXPECT_EQ(with, without);
+      EXPECT_EQ(table->getRowNum(), cursorWithout);
+    }
+  }
+  EXPECT_LT(comparedWith, comparedWithout);
+}
+
 // --- The prefixes' memory -----------------------------------------------------
 
 // Whatever allocation fails, a sort that reports success has the permutation
