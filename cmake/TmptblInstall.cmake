@@ -9,7 +9,13 @@ install(TARGETS KySqlData tmptbl
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY host/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES host/include/KySqlData.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The stand-in's test controls serve tests only: they go into a folder (and an
+# install component) of their own, so that an engine's include path holds
+# nothing but what it builds against. A test adds the folder to its path.
+install(FILES host/include/KySqlDataTesting.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kysqldata-testing
+  COMPONENT testing)
 install(DIRECTORY include/tmptbl DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT tmptblTargets

@@ -1,7 +1,43 @@
 # tmptbl_test(<source> [LIBS ...]): one test program per test file, run by
 # CTest under its path's name (folder_name_test). Test programs link the
 # library's internal static form, GoogleTest and the shared test support.
-find_package(GTest REQUIRED)
+#
+# GoogleTest is the installed package, or, for a target that has none (the
+# Windows cross build), built here from the sources TMPTBL_GTEST_SOURCE_DIR
+# names (Debian's googletest package puts them in /usr/src/googletest).
+set(TMPTBL_GTEST_SOURCE_DIR "" CACHE PATH
+  "GoogleTest sources to build instead of finding the installed package")
+if(TMPTBL_GTEST_SOURCE_DIR)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)  # Visual C++: the project's CRT
+  add_subdirectory(${TMPTBL_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest
+    EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# Programs that run under an emulator (Wine for the Windows build) share one
+# prefix, made by a first step before any test and shut down after the last.
+# Every step has a time limit, so that an emulator waiting for something that
+# never comes fails the run instead of holding it.
+set(TMPTBL_EMULATED_TIMEOUT 300)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_prefix_setup COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i)
+  add_test(NAME wine_prefix_cleanup COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} stop)
+  set_tests_properties(wine_prefix_setup PROPERTIES
+    FIXTURES_SETUP wine_prefix TIMEOUT ${TMPTBL_EMULATED_TIMEOUT})
+  set_tests_properties(wine_prefix_cleanup PROPERTIES
+    FIXTURES_CLEANUP wine_prefix TIMEOUT ${TMPTBL_EMULATED_TIMEOUT})
+endif()
+
+# tmptbl_emulated_test(<test>...): the tests need the emulator's prefix.
+function(tmptbl_emulated_test)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(${ARGN} PROPERTIES
+      FIXTURES_REQUIRED wine_prefix TIMEOUT ${TMPTBL_EMULATED_TIMEOUT})
+  endif()
+endfunction()
 
 add_library(tmptbl_test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/test_main.cc)
@@ -21,4 +57,5 @@ function(tmptbl_test source)
   target_link_libraries(${target} PRIVATE tmptbl_test_support ${ARG_LIBS})
   tmptbl_warnings(${target})
   add_test(NAME ${target} COMMAND ${target})
+  tmptbl_emulated_test(${target})
 endfunction()

@@ -124,7 +124,11 @@ enum ETovCAttr : std::int32_t {
 // Collation identifiers understood by TovUcCiStrcmpB.
 enum : TovULong {
   kTovCollationBinary = 0,           // code-unit order
-  kTovCollationCaseInsensitive = 1,  // simple case folding, ASCII and Latin-1
+  // Simple case folding of ASCII and Latin-1, then code-unit order: A-Z and
+  // U+00C0-U+00DE (not U+00D7) fold to the letter 0x20 above, U+0178 to
+  // U+00FF. U+00B5 (micro sign) and U+00DF (sharp s) stay as they are, and
+  // no other letter folds (Greek, Cyrillic and the rest compare as binary).
+  kTovCollationCaseInsensitive = 1,
 };
 
 // Type codes of the value types. 0 and below are unusable as column types.
@@ -163,11 +167,28 @@ KYSQLDATA_API void TovMemoryFree(void* block) noexcept;
 // IncreaseGlobalAccount on entry into a guarded operation, DecreaseGlobalAccount
 // on its normal exit, CheckGlobalAccount at a failure point: non-zero asks for
 // the failure to be raised as an int exception, zero for the failure result.
-// This stand-in answers CheckGlobalAccount from a setting (see
-// KySqlDataTesting.h; non-zero by default) and counts every call.
+// This stand-in answers CheckGlobalAccount from one setting, chosen with
+// TovSetAccountAnswer (kTovAccountThrows until then), and counts every call.
 KYSQLDATA_API int IncreaseGlobalAccount(int reserved);
 KYSQLDATA_API int DecreaseGlobalAccount(int reserved);
 KYSQLDATA_API int CheckGlobalAccount(int reserved);
+
+// Answers an engine gives TovSetAccountAnswer.
+enum : int {
+  kTovAccountResults = 0,  // failures come back as failure results
+  kTovAccountThrows = 1,   // failures are thrown as int error codes (default)
+};
+
+// Chooses what CheckGlobalAccount answers from now on, for the whole process:
+// kTovAccountThrows makes every failure that carries a code throw it as an
+// int; kTovAccountResults makes the call return its failure result (false,
+// 0, -1 or null) and throw nothing. Any non-zero answer counts as throwing.
+// Returns the answer given before, so that a caller can put it back. Call it
+// before the first table operation and not while one runs (the answer must
+// not change between a failure and the handlers its code passes). Never
+// throws; not counted. A HostTestScope sets its own answer and puts
+// kTovAccountThrows back when it ends.
+KYSQLDATA_API int TovSetAccountAnswer(int answer) noexcept;
 
 // ---------------------------------------------------------------------------
 // Wide strings.
@@ -239,7 +260,7 @@ class KYSQLDATA_API CTovUcStr {
   friend struct HostTestAccess;
   TovUcChar* text_;         // owned; null for no text
   std::size_t length_;      // code units without the terminator
-  std::size_t capacity_;    // code units the block holds besides the terminator
+  std::size_t capacity_;    // units the block holds besides the terminator
   TovULong forcedSize_;     // testing: what Size reports when forceSize_
   bool forceSize_;
 };
@@ -606,9 +627,10 @@ class KYSQLDATA_API CTovDT : public CTovData {
   ~CTovDT() override;
 
   CTovDT& operator=(const CTovDT& other);
-  CTovDT operator+(const CTovDT& other) const;  // null with a null operand
-  CTovDT operator/(TovLong divisor) const;      // null when divided by 0
-  // (a sum that is not finite is null too)
+  // Null with a null operand, or when the sum is out of range (not finite):
+  // a sum of two non-null intervals can be null.
+  CTovDT operator+(const CTovDT& other) const;
+  CTovDT operator/(TovLong divisor) const;  // null when divided by 0
 
   CTovDT* duplicate() const override;
   TovULong packValueSize() const override;
@@ -646,8 +668,10 @@ class KYSQLDATA_API CTovYM : public CTovData {
   ~CTovYM() override;
 
   CTovYM& operator=(const CTovYM& other);
-  CTovYM operator+(const CTovYM& other) const;  // null with a null operand or
-                                                // a result out of range
+  // Null with a null operand, or when the sum is out of range (a magnitude
+  // of 0xFFFFFFFF months or more): a sum of two non-null intervals can be
+  // null.
+  CTovYM operator+(const CTovYM& other) const;
   CTovYM operator/(TovLong divisor) const;      // truncates; null for 0
 
   CTovYM* duplicate() const override;

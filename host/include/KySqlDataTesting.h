@@ -25,7 +25,8 @@
 #include "KySqlData.h"
 
 // Host operations that can be counted and made to throw. Every call of the
-// stand-in except TovMemoryFree and destructors is one of them.
+// stand-in except TovMemoryFree, TovSetAccountAnswer and destructors is one
+// of them.
 enum class HostOp : int {
   kAny = 0,  // any of the ones below (for "the n-th host call of any kind")
   kMalloc,   // TovMemoryMalloc, also through CTovObject::operator new
@@ -55,6 +56,7 @@ enum class HostOp : int {
   kUcStrCopy,       // CTovUcStr assignment and getToUcChar
   kStrcmp,          // TovUcCiStrcmpB
   kRow,             // CTovRow, CTovIRow access
+  kText,            // TovValueFromText, TovValueToText (KySqlDataText.h)
   kSortKey,         // TovUcSortKey
   kCount,
 };
@@ -87,7 +89,7 @@ class KYSQLDATA_API HostTestScope {
   std::int64_t InjectedFailures() const;
   std::int64_t InjectedThrows() const;
 
-  // What CheckGlobalAccount answers from now on.
+  // What CheckGlobalAccount answers from now on (TovSetAccountAnswer).
   void SetAccountAnswer(int answer);
   // Calls of `op` since the scope began (or since ResetCounts).
   std::int64_t Calls(HostOp op) const;

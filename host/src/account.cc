@@ -1,6 +1,7 @@
 // The error account. The real host weighs its own rules; this stand-in keeps
 // the nesting depth of guarded operations and answers CheckGlobalAccount from
-// a setting that the test controls change (non-zero, raise, by default).
+// one setting, which an engine chooses with TovSetAccountAnswer and the test
+// controls change through it (kTovAccountThrows by default).
 #include "KySqlData.h"
 #include "host_controls.h"
 
@@ -21,4 +22,10 @@ int DecreaseGlobalAccount(int) {
 int CheckGlobalAccount(int) {
   kysql::HostEnter(HostOp::kCheckAccount);
   return kysql::g_controls.accountAnswer;
+}
+
+int TovSetAccountAnswer(int answer) noexcept {
+  const int before = kysql::g_controls.accountAnswer;
+  kysql::g_controls.accountAnswer = answer;
+  return before;
 }

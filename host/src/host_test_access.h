@@ -39,6 +39,17 @@ struct HostTestAccess {
   static bool Adopt(CTovUcStr& text, TovUcChar* block, std::size_t count);
   // No text afterwards.
   static void Drop(CTovUcStr& text) noexcept;
+  // The string's block, with room for `count` units and the terminator: the
+  // one it has when that is large enough (the text is then overwritten in
+  // place), else a new one (the old text dropped). Null, text kept, without
+  // memory. The caller writes the units and ends with SetLength.
+  static TovUcChar* Reserve(CTovUcStr& text, std::size_t count);
+  // Ends a Reserve: the first `count` units (well-formed, no zero) are the
+  // text; with 0 the block stays, holding the empty text.
+  static void SetLength(CTovUcStr& text, std::size_t count) noexcept;
+  // CTovChar's text, for conversions that fill it in place.
+  static CTovUcStr& Text(CTovChar& value) { return value.text_; }
+  static void SetNotNull(CTovData& value) { value.null_ = false; }
   static void ForceSize(CTovUcStr& text, TovULong size, bool on) {
     text.forcedSize_ = size;
     text.forceSize_ = on;

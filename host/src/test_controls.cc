@@ -1,5 +1,6 @@
 // The test controls: the countdowns behind injected failures and throws, call
 // counters, poison and the leak check of a HostTestScope.
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,7 +58,7 @@ namespace {
 using kysql::g_controls;
 
 void DefaultLeakReporter(std::int64_t blocks, std::size_t bytes) {
-  std::fprintf(stderr, "KySqlData: %ld blocks (%zu bytes) leaked in a test scope\n", blocks, bytes);
+  std::fprintf(stderr, "KySqlData: %" PRId64 " blocks (%zu bytes) leaked in a test scope\n", blocks, bytes);
   std::abort();
 }
 
@@ -121,7 +122,7 @@ std::int64_t HostTestScope::InjectedFailures() const {
 }
 std::int64_t HostTestScope::InjectedThrows() const { return g_controls.injectedThrows; }
 
-void HostTestScope::SetAccountAnswer(int answer) { g_controls.accountAnswer = answer; }
+void HostTestScope::SetAccountAnswer(int answer) { TovSetAccountAnswer(answer); }
 
 std::int64_t HostTestScope::Calls(HostOp op) const {
   if (op == HostOp::kAny) {

@@ -1,8 +1,11 @@
 // CTovUcStr, the owned wide text, and TovUcStrsize. A string holds a block
 // from TovMemoryMalloc with its code units and a terminating zero, or no
-// block for no text (the empty text too).
+// block for no text. The empty text has no block, except in a string that a
+// text form was read into (KySqlDataText.h), which keeps its block for the
+// next one; Size is 0 either way.
 // Invariants: the units are well-formed UTF-16 with no zero before the
-// terminator; length_ counts them; (length_ + 1) * 2 fits in 32 bits, so
+// terminator; length_ counts them; the block has room for capacity_ units
+// (at least length_) and the terminator; (length_ + 1) * 2 fits in 32 bits, so
 // Size never wraps. A failed change keeps the old text.
 #include <cstring>
 
@@ -79,6 +82,28 @@ bool HostTestAccess::Store(CTovUcStr& text, const TovUcChar* source, std::size_t
   text.length_ = count;
   text.capacity_ = count;
   return true;
+}
+
+// A block grows to twice its room at least, so that texts growing row by row
+// take a few blocks, not one each.
+TovUcChar* HostTestAccess::Reserve(CTovUcStr& text, std::size_t count) {
+  if (count > kMaxUnits) return nullptr;
+  if (text.text_ != nullptr && text.capacity_ >= count) return text.text_;
+  std::size_t room = text.capacity_ * 2;
+  if (room < count) room = count;
+  if (room > kMaxUnits) room = kMaxUnits;
+  TovUcChar* block = NewUnits(room);
+  if (block == nullptr) return nullptr;
+  Drop(text);
+  text.text_ = block;
+  text.capacity_ = room;
+  block[0] = 0;
+  return block;
+}
+
+void HostTestAccess::SetLength(CTovUcStr& text, std::size_t count) noexcept {
+  text.text_[count] = 0;
+  text.length_ = count;
 }
 
 bool HostTestAccess::Adopt(CTovUcStr& text, TovUcChar* block, std::size_t count) {
@@ -167,7 +192,7 @@ void CTovUcStr::Clear() {
 TovULong CTovUcStr::Size() const {
   kysql::HostEnter(HostOp::kUcStrSize);
   if (forceSize_) return forcedSize_;
-  return text_ != nullptr ? static_cast<TovULong>((length_ + 1) * sizeof(TovUcChar)) : 0;
+  return length_ != 0 ? static_cast<TovULong>((length_ + 1) * sizeof(TovUcChar)) : 0;
 }
 
 std::size_t CTovUcStr::Length() const {

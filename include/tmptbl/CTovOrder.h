@@ -21,6 +21,17 @@
 #include "KySqlData.h"
 #include "tmptbl/export.h"
 
+// What utl_WaveOrderH does with each group. These numbers are the engine's
+// own: they say nothing about initSort's ETovSorting, whose
+// eTovSortGroupsSearchable is 4 too. The library's sort passes 4 to both, one
+// to make the table one group, the other to sort it and mark its runs.
+enum ETovWaveMode : int {
+  eTovWaveNothing = 0,   // calls nothing, returns hi + 1
+  eTovWaveSort = 1,      // sorts each group
+  eTovWaveSortRuns = 4,  // sorts each group and reports its runs of equal
+                         // items (so does every value but 0 and 1)
+};
+
 namespace tmptbl {
 struct OrderAccess;
 }
@@ -37,18 +48,26 @@ class TMPTBL_API CTovOrder {
   CTovOrder& operator=(const CTovOrder& other);
   virtual ~CTovOrder();
 
-  // Sorts positions lo to hi inclusive, ascending under compare. Returns 1
-  // when sorted (one position counts), 0 when a stack is missing (nothing is
-  // called) or lo > hi. Not stable.
+  // What utl_WaveOrderH returns when the derived class's setbounds refused.
+  static constexpr TovLong kWaveRefused = 0x7FFFFFFF;
+
+  // Sorts positions lo to hi inclusive, ascending under compare. Not stable.
+  // Returns 1 when the sort ran (one position counts), whatever compare
+  // answered: a class that answers "equal" throughout gets 1 and an
+  // unchanged sequence. 0 when lo > hi or a stack is missing; then nothing
+  // is called.
   int utl_WaveOrderM(TovLong lo, TovLong hi);
 
-  // Sorts lo..hi group by group, the derived class's getbounds giving the
-  // groups. Mode 0 does nothing and returns hi + 1; mode 1 sorts each group
-  // and returns hi + 1; any other mode (the library passes 4) also walks each
-  // sorted group and reports every run of equal items with setbounds, in
-  // ascending order, and returns the first position of the first run of two
-  // or more items (hi + 1 when there is none), or 0x7FFFFFFF when setbounds
-  // refuses.
+  // Sorts lo..hi group by group, an ETovWaveMode saying what is done with
+  // each group the derived class's getbounds gives. In eTovWaveSortRuns mode
+  // every sorted group is walked and each run of equal items reported to
+  // setbounds, in ascending order. Returns:
+  // - the first position of the first run of two or more items
+  //   (eTovWaveSortRuns mode only);
+  // - hi + 1 otherwise: all items differ, mode eTovWaveSort or
+  //   eTovWaveNothing, lo > hi, or getbounds gave no group (then nothing was
+  //   sorted: hi + 1 does not tell "sorted" from "did nothing");
+  // - kWaveRefused when setbounds refused (the walk stops there).
   TovLong utl_WaveOrderH(int mode, TovLong lo, TovLong hi);
 
  protected:
@@ -70,8 +89,8 @@ class TMPTBL_API CTovOrder {
   // Returns hi - lo; sorts the range outright when it holds 2 to 5 positions.
   TovLong PrimeOrder(TovLong lo, TovLong hi);
 
-  // The engine's sort code (src/order) reaches the virtual operations and
-  // the stacks through it.
+  // The library's sort code reaches the virtual operations and the stacks
+  // through it.
   friend struct tmptbl::OrderAccess;
 
   TovLong stackTop_;     // index of the topmost deferred range; -1: empty

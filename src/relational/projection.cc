@@ -20,6 +20,7 @@
 // beyond a block's row area.
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "foundation/error_codes.h"
 #include "foundation/guarded.h"
@@ -157,26 +158,40 @@ bool ProjectRuns(CTovTempTable& table, const TTabState& source, const int* list,
 using namespace tmptbl;
 
 CTovTempTable* CTovTempTable::Projection(int numColumns, const int* columnList) {
+  // Both outlive the guard: a code thrown by the account's own exit call
+  // still destroys the result and leaves this table as a failure does.
+  TablePtr result;
+  std::optional<OperandSort> sort;
   GuardedOp<CTovTempTable*> guard(nullptr);
-  return guard.Run(
+  guard.Run(
       [&]() -> GuardedExit<CTovTempTable*> {
         if (impl_ == nullptr) return guard.Fail(kNoOperand);
         const TTabState* source = impl_->descriptor != nullptr ? impl_->descriptor->state() : nullptr;
         if (!ProjectableList(source, numColumns, columnList)) return guard.Fail(kBadArgument);
-        TablePtr result = NewProjectedTable(*source, numColumns, columnList);
-        if (result == nullptr) return guard.Reported();
+        TablePtr made = NewProjectedTable(*source, numColumns, columnList);
+        if (made == nullptr) return guard.Reported();
         // A table without rows gives the listed columns and no rows,
         // untouched.
-        if (impl_->fillState != kFillFilled) return guard.Leave(result.release());
+        if (impl_->fillState != kFillFilled) {
+          result = std::move(made);
+          return guard.Leave(result.get());
+        }
         CriteriaPtr criteria(NewFullRowCriteria(impl_->descriptor));
         if (criteria == nullptr) return guard.Reported();
-        if (result->StartInsert() != eTovTrue) return guard.Reported();
-        OperandSort sort(*this);
-        if (!sort.Open(*criteria) || !sort.Sort()) return guard.Fail(kNoMemory);
-        if (!ProjectRuns(*this, *source, columnList, *result)) return guard.Reported();
-        sort.LeaveOpen();  // the sorting phase stays open, its marks walked off
-        result->CommitInsert();
-        return guard.Leave(result.release());
+        if (made->StartInsert() != eTovTrue) return guard.Reported();
+        sort.emplace(*this);
+        if (!sort->Open(*criteria) || !sort->Sort()) return guard.Fail(kNoMemory);
+        if (!ProjectRuns(*this, *source, columnList, *made)) return guard.Reported();
+        made->CommitInsert();
+        result = std::move(made);
+        return guard.Leave(result.get());
       },
-      [](int code) { return PassOn(code); });
+      [&](int code) {
+        result.reset();
+        return PassOn(code);
+      });
+  // The sorting phase stays open after a success, its marks walked off.
+  if (result != nullptr && sort.has_value()) sort->LeaveOpen();
+  sort.reset();
+  return result.release();
 }

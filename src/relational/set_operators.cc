@@ -224,11 +224,14 @@ MergeOutcome MergeOperands(SetOp op, CTovTempTable& a, CTovTempTable& b) {
   return {result.release(), 0};
 }
 
-// One set operator, from its first step to the table it hands back.
+// One set operator, from its first step to the table it hands back. The
+// result stays owned here until the guard has been left: a code thrown by
+// the account's own exit call still destroys it.
 CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& right) {
   CTovTempTable* distinctOf = nullptr;
+  TablePtr result;
   GuardedOp<CTovTempTable*> guard(nullptr);
-  CTovTempTable* result = guard.Run(
+  guard.Run(
       [&]() -> GuardedExit<CTovTempTable*> {
         // One table as both operands: the right one is a temporary copy with
         // its own directory, so that the two walks do not share marks.
@@ -248,26 +251,29 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
             distinctOf = answer == Answer::kDistinctLeft ? &left : &right;
             return guard.Leave(nullptr);
           case Answer::kCopyLeft:
-          case Answer::kCopyRight: {
-            CTovTempTable* copy = CopyForResult(answer == Answer::kCopyLeft ? left : right);
-            return copy != nullptr ? guard.Leave(copy) : guard.Reported();
-          }
+          case Answer::kCopyRight:
+            result.reset(CopyForResult(answer == Answer::kCopyLeft ? left : right));
+            return result != nullptr ? guard.Leave(result.get()) : guard.Reported();
           case Answer::kEmptyLeft:
-          case Answer::kEmptyRight: {
-            CTovTempTable* empty = NewEmptyDerivedTable(answer == Answer::kEmptyLeft ? left : right);
-            return empty != nullptr ? guard.Leave(empty) : guard.Reported();
-          }
+          case Answer::kEmptyRight:
+            result.reset(NewEmptyDerivedTable(answer == Answer::kEmptyLeft ? left : right));
+            return result != nullptr ? guard.Leave(result.get()) : guard.Reported();
           case Answer::kMerge:
             break;
         }
         if (!SameLayout(left, *b)) return guard.Fail(kBadArgument);
         const MergeOutcome merged = MergeOperands(op, left, *b);
-        if (merged.result != nullptr) return guard.Leave(merged.result);
+        result.reset(merged.result);
+        if (result != nullptr) return guard.Leave(result.get());
         return merged.code != 0 ? guard.Fail(merged.code) : guard.Reported();
       },
-      [](int code) { return PassOn(code); });
+      [&](int code) {
+        result.reset();
+        return PassOn(code);
+      });
   // Distinct is a guarded operation of its own: it runs after this one left.
-  return distinctOf != nullptr ? distinctOf->Distinct() : result;
+  if (distinctOf != nullptr) return distinctOf->Distinct();
+  return result.release();
 }
 
 }  // namespace
@@ -277,23 +283,29 @@ using namespace tmptbl;
 
 CTovTempTable* CTovTempTable::Distinct() {
   if (OperandOf(*this) != Operand::kFilled) return CopyForResult(*this);
+  TablePtr result;  // owned until the guard has been left
   GuardedOp<CTovTempTable*> guard(nullptr);
-  return guard.Run(
+  guard.Run(
       [&]() -> GuardedExit<CTovTempTable*> {
-        TablePtr result(NewDerivedTable(*this));
-        if (result == nullptr) return guard.Reported();
+        TablePtr made(NewDerivedTable(*this));
+        if (made == nullptr) return guard.Reported();
         CriteriaPtr criteria(NewFullRowCriteria(impl_->descriptor));
         if (criteria == nullptr) return guard.Reported();
         OperandSort sort(*this);
         if (!sort.Open(*criteria) || !sort.Sort()) return guard.Fail(kNoMemory);
         for (RunCursor run(impl_->directory, 0, impl_->directory->rowCount - 1, RunCursor::Marks::kClear);
              run.Valid(); run.Next()) {
-          if (!EmitRow(*result, RowAt(*this, run.start()))) return guard.Reported();
+          if (!EmitRow(*made, RowAt(*this, run.start()))) return guard.Reported();
         }
         sort.Finish();
-        return guard.Leave(result.release());
+        result = std::move(made);
+        return guard.Leave(result.get());
       },
-      [](int code) { return PassOn(code); });
+      [&](int code) {
+        result.reset();
+        return PassOn(code);
+      });
+  return result.release();
 }
 
 CTovTempTable* CTovTempTable::Union(CTovTempTable& other) { return RunSetOperator(SetOp::kUnion, *this, other); }

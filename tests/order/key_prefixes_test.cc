@@ -364,6 +364,16 @@ TEST(KeyPrefixes, AreNeverReadStale) {
          ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
        },
        down},
+      {"the distinct pass on the sorting table, then its own keys again",
+       [&](CTovTempTable& t, CTovTempTable&, HostTestScope&) {
+         CriteriaPtr keys = MakeCriteria(down);
+         ASSERT_EQ(t.setCriteria(*keys), eTovTrue);
+         TovLong distinct = 0;
+         ETovBoolean nullLeftOut = eTovFalse;
+         ASSERT_EQ(t.count(1, &distinct, 0, all(t), eTovDistinct, &nullLeftOut), eTovTrue);  // sorts by column 1
+         ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
+       },
+       down},
       // The first throw lands while the prefixes are built, the second in a
       // comparison once they are.
       {"a code thrown while building, then a direct utl_WaveOrderM", throwAt(150), down},

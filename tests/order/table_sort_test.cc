@@ -249,6 +249,21 @@ TEST(TableSort, CriterionBeyondTheTableEndsTheComparison) {
   }
 }
 
+// Past the sorting network's five rows too: every pair compares equal, so
+// the wave finishes without an exchange and all rows form one run.
+TEST(TableSort, ASortByAMissingColumnLeavesTheRowsAsTheyWere) {
+  HostTestScope host;
+  std::mt19937 rng(41);
+  IntRows rows;
+  for (int k = 0; k < 40; ++k) rows.push_back({static_cast<std::int64_t>(rng() % 7), k});
+  TablePtr table = MakeIntTable(2, rows);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->initSort(*MakeCriteria({{2}, {0}}), eTovSortGroupsSearchable), eTovTrue);
+  EXPECT_EQ(table->utl_WaveOrderH(eTovWaveSortRuns, 0, 39), 0);
+  ASSERT_EQ(table->termSort(), eTovTrue);
+  EXPECT_EQ(ReadIntRows(*table), rows);
+}
+
 // ---------------------------------------------------------------------------
 // The sorting phase.
 
@@ -417,6 +432,65 @@ TEST(TableGroupSort, FiveRowExamples) {
     EXPECT_EQ(ReadIntRows(*table), Column(c.sorted));
     EXPECT_EQ(MarkedRows(*table), c.marks);
   }
+}
+
+// What the group-wise sort gives when it sorts nothing, or is given a range
+// that leaves the table: hi + 1 when no run of two or more was found, the
+// rows as they were when no sorting phase is open.
+TEST(TableGroupSort, RangesAndPhasesThatSortLittleOrNothing) {
+  enum class Setup { kNone, kKeysOnly, kInitSort, kDropped };
+  struct Case {
+    const char* name;
+    Setup setup;
+    std::vector<std::int64_t> keys;
+    TovLong lo, hi;
+    std::vector<std::int64_t> after;  // empty: the table was dropped
+    TovLong result;
+  } cases[] = {
+      {"no initSort", Setup::kNone, {3, 1, 3, 2, 2}, 0, 4, {3, 1, 3, 2, 2}, 5},
+      {"keys without a phase", Setup::kKeysOnly, {3, 1, 3, 2, 2}, 0, 4, {3, 1, 3, 2, 2}, 5},
+      {"dropped", Setup::kDropped, {3, 1, 3, 2, 2}, 0, 4, {}, 5},
+      {"lo below 0", Setup::kInitSort, {3, 1, 3, 2, 2}, -1, 4, {3, 1, 3, 2, 2}, 5},
+      {"lo above hi", Setup::kInitSort, {3, 1, 3, 2, 2}, 3, 2, {3, 1, 3, 2, 2}, 3},
+      {"hi past the last row", Setup::kInitSort, {3, 1, 3, 2, 2}, 0, 9, {1, 2, 2, 3, 3}, 1},
+      {"hi past the last row, all differ", Setup::kInitSort, {5, 4, 3, 2, 1}, 0, 9,
+       {1, 2, 3, 4, 5}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTestScope host;
+    TablePtr table = MakeIntTable(1, Column(c.keys));
+    ASSERT_TRUE(table);
+    if (c.setup == Setup::kKeysOnly) {
+      ASSERT_EQ(table->setCriteria(*MakeCriteria({{0}})), eTovTrue);
+    } else if (c.setup == Setup::kInitSort) {
+      ASSERT_EQ(table->initSort(*MakeCriteria({{0}}), eTovSortGroupsSearchable), eTovTrue);
+    } else if (c.setup == Setup::kDropped) {
+      table->Drop();
+    }
+    EXPECT_EQ(table->utl_WaveOrderH(eTovWaveSortRuns, c.lo, c.hi), c.result);
+    if (!c.after.empty()) {
+      EXPECT_EQ(ReadIntRows(*table), Column(c.after));
+    }
+  }
+}
+
+// utl_WaveOrderM on a table sorts by whatever keys are installed, with no
+// phase and no marks; its 1 says the engine ran, not that a row moved.
+TEST(TableGroupSort, TheRangeSortNeedsKeysButNoPhase) {
+  HostTestScope host;
+  TablePtr table = MakeIntTable(1, Column({3, 1, 3, 2, 2}));
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->utl_WaveOrderM(0, 4), 1);  // no keys: every pair is equal
+  EXPECT_EQ(ReadIntRows(*table), Column({3, 1, 3, 2, 2}));
+  EXPECT_EQ(table->utl_WaveOrderM(3, 2), 0);
+  ASSERT_EQ(table->setCriteria(*MakeCriteria({{0}})), eTovTrue);
+  EXPECT_EQ(table->utl_WaveOrderM(0, 4), 1);
+  EXPECT_EQ(ReadIntRows(*table), Column({1, 2, 2, 3, 3}));
+  EXPECT_EQ(MarkedRows(*table), Positions{});
+  EXPECT_EQ(Impl(*table)->sortMode, 0);
+  table->Drop();
+  EXPECT_EQ(table->utl_WaveOrderM(0, 4), 1);
 }
 
 TEST(TableGroupSort, ASecondCallSortsOnlyWithinTheRunsOfTheFirst) {

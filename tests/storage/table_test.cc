@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KySqlDataTesting.h"
@@ -25,6 +26,7 @@ using tmptbl_test::IntRows;
 using tmptbl_test::MakeIntTable;
 using tmptbl_test::ReadIntRows;
 using tmptbl_test::TablePtr;
+using tmptbl_test::ValuePool;
 
 enum class State { kNoImpl, kNoDescriptor, kCreated, kInserting, kFilled, kCommittedEmpty };
 
@@ -129,6 +131,64 @@ TEST(TableCycle, CommittedEmptyPhaseCanBeOpenedAgain) {
   EXPECT_EQ(ReadIntRows(*table), (IntRows{{5}}));
   EXPECT_EQ(table->CommitInsert(), eTovFalse);
   EXPECT_EQ(table->StartInsert(), eTovFalse);  // filled stays filled
+}
+
+// Create reads the column definitions once: they may go before the first
+// row comes, and the text column keeps its collation and coercibility.
+TEST(TableCycle, ColumnDefinitionsMayGoAfterCreate) {
+  HostTestScope host;
+  TablePtr table(new CTovTempTable());
+  {
+    ValuePool defs;
+    CTovRow columns(2);
+    columns[0].setData(defs.Int(0));
+    columns[1].setData(defs.Make<CTovChar>(u"", kTovCollationCaseInsensitive, eTovImplicit));
+    ASSERT_EQ(table->Create(CTovUcStr(u"t"), columns), eTovTrue);
+  }
+  ASSERT_EQ(table->StartInsert(), eTovTrue);
+  ValuePool values;
+  for (auto [id, name] : {std::pair{2, u"b"}, {1, u"A"}, {3, u"a"}}) {
+    CTovIRow row(2);
+    row.set(0, values.Int(id));
+    row.set(1, values.Text(name));
+    ASSERT_EQ(table->Insert(row), eTovTrue);
+  }
+  ASSERT_EQ(table->CommitInsert(), eTovTrue);
+  CTovOrderCriterias byName(2);
+  ASSERT_EQ(byName.setCriteria(0, 1, eTovAscending), eTovTrue);
+  ASSERT_EQ(byName.setCriteria(1, 0, eTovAscending), eTovTrue);
+  ASSERT_EQ(table->initSort(byName, eTovSortGroupsSearchable), eTovTrue);
+  EXPECT_EQ(table->utl_WaveOrderH(eTovWaveSortRuns, 0, 2), 3);
+  ASSERT_EQ(table->termSort(), eTovTrue);
+  std::vector<std::int64_t> ids;
+  for (bool ok = table->First() == eTovTrue; ok; ok = table->Next() == eTovTrue) {
+    CTovInteger id;
+    ASSERT_EQ(table->getColumn(0, &id), eTovTrue);
+    ids.push_back(id.getValue());
+  }
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 3, 2}));  // "A" = "a" < "b"
+  CTovOrderCriterias nameOnly(1);
+  ASSERT_EQ(nameOnly.setCriteria(0, 1, eTovAscending), eTovTrue);
+  ASSERT_EQ(table->setCriteria(nameOnly), eTovTrue);
+  CTovChar key(u"B");  // coercible: the column's collation decides
+  CTovIRow keyRow(1);
+  keyRow.set(0, &key);
+  ASSERT_EQ(table->Search(keyRow), eTovTrue);
+  EXPECT_EQ(table->getRowNum(), 2);
+  EXPECT_EQ(tmptbl_test::ReadText(*table, 1), u"b");
+}
+
+// Values past the table's columns are never looked at: not their type, not
+// whether they are there.
+TEST(TableCycle, ARowWithMoreValuesStoresTheFirstOnes) {
+  HostTestScope host;
+  ValuePool pool;
+  CTovDate date(2000, 1, 1);
+  TablePtr table = tmptbl_test::MakeTable({pool.NullInt(), pool.NullInt()},
+                                          {{pool.Int(1), pool.Int(2), &date},
+                                           {pool.Int(3), pool.Int(4), nullptr}});
+  ASSERT_TRUE(table);
+  EXPECT_EQ(ReadIntRows(*table), (IntRows{{1, 2}, {3, 4}}));
 }
 
 TEST(TableCursor, MovesAcrossPagesAndStaysPut) {

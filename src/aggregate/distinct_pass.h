@@ -1,0 +1,87 @@
+// The distinct pass: how count, sumval and avgval visit each distinct value
+// of one column over rows lo..hi once. The range is sorted by the column
+// (ascending, the column's collation) as one group with the table's own sort
+// machinery, so that equal values stand together and each run of them ends
+// with a mark; the walk then hands on the first row of every run. Nulls
+// compare equal and first, so they form the first run.
+//
+// The table's own sort keys are moved out while the pass works and put back
+// by pointer, so restoring them cannot fail and costs nothing; a list the
+// table holds is never read, whatever it holds. End states:
+//   completed, on a table that was sorting: its own keys, its sortMode and
+//     the marks outside the range back, no mark inside the range;
+//   completed, on a table that was not sorting: the one-column keys stay
+//     installed (its own are deleted), sortMode 0, no marks;
+//   failed (a code, or the aggregate's work failing): the table's own keys
+//     and sortMode as at entry, no mark inside the range (none at all on a
+//     table that was not sorting).
+// In every case the rows of the range are a permutation of what they were,
+// sorted once the sort completed; rows outside the range do not move.
+#pragma once
+
+#include "KySqlData.h"
+#include "aggregate/aggregate_entry.h"
+#include "foundation/guarded.h"
+#include "order/runs.h"
+#include "storage/table_impl.h"
+#include "tmptbl/CTovOrderCriterias.h"
+#include "tmptbl/CTovTempTable.h"
+
+namespace tmptbl {
+
+class DistinctPass {
+ public:
+  // How Sort ended.
+  enum class Sorted {
+    kYes,
+    kReported,  // a code was reported (40968): no memory, or no sort stacks
+    kRefused,   // a class derived from the table refused a group mark
+  };
+
+  // Takes the table's own sort keys out at once. REQUIRES: `table` filled,
+  // `column` one of its columns, 0 <= lo <= hi < its row count.
+  DistinctPass(CTovTempTable& table, unsigned column, AggregateRange range);
+  DistinctPass(const DistinctPass&) = delete;
+  DistinctPass& operator=(const DistinctPass&) = delete;
+  // Leaves the table as a failed pass does, unless Complete ran.
+  ~DistinctPass();
+
+  // Sorts the range into runs of equal values of the column.
+  Sorted Sort();
+
+  // Calls visit(row) with the first row number of each run in turn, clearing
+  // the run marks as it goes, while visit returns true. REQUIRES: Sort gave
+  // kYes. False when visit stopped the walk.
+  template <typename Visit>
+  bool ForEachRun(Visit&& visit) {
+    for (RunCursor run(impl_->directory, range_.lo, range_.hi, RunCursor::Marks::kClear); run.Valid();
+         run.Next()) {
+      if (!visit(run.start())) return false;
+    }
+    return true;
+  }
+
+  // Leaves the table as a completed pass does (walked or not: the range's
+  // marks are cleared either way).
+  void Complete();
+
+ private:
+  void ClearRangeMarks();
+
+  CTovTempTable& table_;
+  TempTableImpl* impl_;
+  const unsigned column_;
+  const AggregateRange range_;
+  const bool wasSorting_;
+  const std::uint16_t entryMode_;
+  CTovOrderCriterias* own_;  // owned while moved out: the table's own keys (or null)
+  bool done_ = false;
+};
+
+// The aggregate's way out when the pass did not sort: without asking the
+// account again after a reported code, else a plain false.
+inline GuardedExit<ETovBoolean> UnsortedExit(const GuardedOp<ETovBoolean>& op, DistinctPass::Sorted sorted) {
+  return sorted == DistinctPass::Sorted::kReported ? op.Reported() : op.Leave(eTovFalse);
+}
+
+}  // namespace tmptbl

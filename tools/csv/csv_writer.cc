@@ -1,0 +1,107 @@
+// CsvWriter: fields collect in one buffer, written out past kFlushBytes.
+#include "csv_writer.h"
+
+#include <csv.h>
+
+#include "KySqlDataText.h"
+
+namespace tbltool {
+namespace {
+
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+// Text that a reader would take apart or for NULL unless quoted.
+bool NeedsQuotes(const std::string& text) {
+  return text.empty() || text.find_first_of(",\"\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+CsvWriter::CsvWriter(std::FILE* out) : out_(out) {}
+
+// What was not flushed is dropped: a command that fails writes nothing more.
+CsvWriter::~CsvWriter() = default;
+
+void CsvWriter::Separator() {
+  if (lineStarted_) buffer_ += ',';
+  lineStarted_ = true;
+}
+
+void CsvWriter::Header(const std::vector<ColumnSpec>& columns) {
+  for (const ColumnSpec& column : columns) {
+    Separator();
+    const std::string field = HeaderField(column);
+    if (NeedsQuotes(field)) {
+      quoted_.resize(field.size() * 2 + 2);
+      quoted_.resize(csv_write(quoted_.data(), quoted_.size(), field.data(), field.size()));
+      buffer_ += quoted_;
+    } else {
+      buffer_ += field;
+    }
+  }
+  EndLine();
+}
+
+void CsvWriter::Field(const CTovData& value, ColumnType type) {
+  Separator();
+  if (value.isNull() == eTovTrue) return;
+  form_.resize(form_.capacity() > kTovTextFormRoom ? form_.capacity() : kTovTextFormRoom);
+  std::size_t n = TovValueToText(&value, form_.data(), form_.size());
+  if (n > form_.size()) {
+    form_.resize(n);
+    n = TovValueToText(&value, form_.data(), form_.size());
+  }
+  form_.resize(n);
+  if (IsTextType(type) && NeedsQuotes(form_)) {
+    quoted_.resize(form_.size() * 2 + 2);
+    quoted_.resize(csv_write(quoted_.data(), quoted_.size(), form_.data(), form_.size()));
+    buffer_ += quoted_;
+  } else {
+    buffer_ += form_;
+  }
+}
+
+void CsvWriter::Raw(std::string_view text) {
+  Separator();
+  buffer_ += text;
+}
+
+void CsvWriter::EndLine() {
+  buffer_ += '\n';
+  lineStarted_ = false;
+  if (buffer_.size() >= kFlushBytes) Flush();
+}
+
+bool CsvWriter::CurrentRow(CTovTempTable& table, const std::vector<ColumnSpec>& columns,
+                           const std::vector<ValuePtr>& scratch) {
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (table.getColumn(static_cast<int>(k), scratch[k].get()) != eTovTrue) return false;
+    Field(*scratch[k], columns[k].type);
+  }
+  EndLine();
+  return true;
+}
+
+bool CsvWriter::AllRows(CTovTempTable& table, const std::vector<ColumnSpec>& columns) {
+  std::vector<ValuePtr> scratch;
+  for (const ColumnSpec& column : columns) {
+    scratch.push_back(NewValue(column.type));
+    if (scratch.back() == nullptr) return false;
+  }
+  if (table.getRowQty() == 0) return true;
+  for (bool more = table.First() == eTovTrue; more; more = table.Next() == eTovTrue) {
+    if (!CurrentRow(table, columns, scratch)) return false;
+  }
+  return true;
+}
+
+bool CsvWriter::Flush() {
+  if (!buffer_.empty() && !failed_) {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) failed_ = true;
+  }
+  buffer_.clear();
+  if (std::fflush(out_) != 0 || std::ferror(out_) != 0) failed_ = true;
+  return !failed_;
+}
+
+}  // namespace tbltool

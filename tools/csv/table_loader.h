@@ -1,0 +1,55 @@
+// LoadTable: a CSV file of the command read into a new temporary table, as
+// an engine fills one: Create with the header's column definitions,
+// StartInsert, one Insert per row, CommitInsert.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KySqlData.h"
+#include "column_type.h"
+#include "csv_reader.h"
+#include "tmptbl/CTovTempTable.h"
+
+namespace tbltool {
+
+// A loaded table and what defines its columns. The definitions' values stay
+// alive with the table, as the host's rows borrow them.
+struct LoadedTable {
+  std::string path;
+  std::vector<ColumnSpec> columns;
+  std::vector<ValuePtr> prototypes;
+  std::unique_ptr<CTovRow> definitions;
+  std::unique_ptr<CTovTempTable> table;
+  std::uint64_t bytes = 0;  // of the file
+};
+
+enum class LoadStatus {
+  kLoaded,
+  kCannotOpen,  // the file is missing or unreadable
+  kBadInput,    // the file is not a table the command reads
+  kFailed,      // the library or the host raised an int code (error.code),
+                // or the library refused a call without one (code 0)
+};
+
+struct LoadResult {
+  LoadStatus status = LoadStatus::kLoaded;
+  CsvError error;  // where and why, unless loaded
+};
+
+// The same column types, in order.
+bool SameTypes(const std::vector<ColumnSpec>& a, const std::vector<ColumnSpec>& b);
+
+// Loads `path` into `out`. `progress` (may be empty) hears the bytes and
+// rows read after each block.
+LoadResult LoadTable(const std::string& path, LoadedTable* out,
+                     const std::function<void(std::uint64_t, std::uint64_t, std::uint64_t)>& progress);
+
+// Loads bytes held in memory, named `name` (tests, the fuzz target).
+LoadResult LoadTableFromBuffer(const std::string& name, const std::string& bytes,
+                               LoadedTable* out);
+
+}  // namespace tbltool

@@ -1,0 +1,116 @@
+// Parsing of the options that name columns, keys and ranges.
+#include "keys.h"
+
+#include <charconv>
+
+namespace tbltool {
+namespace {
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at - start));
+    if (at == std::string::npos) return parts;
+    start = at + 1;
+  }
+}
+
+bool ParseCount(const std::string& text, std::int64_t* out) {
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, *out);
+  return ec == std::errc() && stop == end && !text.empty() && text[0] != '-';
+}
+
+}  // namespace
+
+int ResolveColumn(const std::vector<ColumnSpec>& columns, const std::string& ref,
+                  const std::string& option) {
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (columns[k].name == ref) return static_cast<int>(k);
+  }
+  std::int64_t number = 0;
+  if (ParseCount(ref, &number) && number >= 1 &&
+      number <= static_cast<std::int64_t>(columns.size())) {
+    return static_cast<int>(number - 1);
+  }
+  std::string names;
+  for (const ColumnSpec& c : columns) names += (names.empty() ? "" : ", ") + c.name;
+  throw UsageError(option + ": no column '" + ref + "' (the columns: " + names + ", or 1 to " +
+                   std::to_string(columns.size()) + ")");
+}
+
+SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& spec) {
+  std::vector<std::string> parts = SplitAt(spec, ':');
+  SortKey key;
+  key.column = ResolveColumn(columns, parts[0], "--key " + spec);
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    if (parts[k] == "desc") {
+      key.descending = true;
+    } else if (parts[k] == "asc") {
+      key.descending = false;
+    } else if (parts[k] == "ci") {
+      if (!IsTextType(columns[static_cast<std::size_t>(key.column)].type)) {
+        throw UsageError("--key " + spec + ": ':ci' sorts text; column '" +
+                         columns[static_cast<std::size_t>(key.column)].name + "' is not text");
+      }
+      key.caseInsensitive = true;
+    } else {
+      throw UsageError("--key " + spec + ": unknown flag '" + parts[k] +
+                       "' (COL[:desc][:ci])");
+    }
+  }
+  return key;
+}
+
+CTovOrderCriterias CriteriaFor(const std::vector<SortKey>& keys) {
+  CTovOrderCriterias criteria(static_cast<unsigned>(keys.size()));
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const ETovOrderSpec direction = keys[k].descending ? eTovDescending : eTovAscending;
+    const TovULong collation = keys[k].caseInsensitive ? kTovCollationCaseInsensitive
+                                                       : CTovOrderCriterias::kColumnCollation;
+    criteria.setCriteria(static_cast<unsigned>(k), static_cast<unsigned>(keys[k].column),
+                         direction, collation);
+  }
+  return criteria;
+}
+
+SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::string& spec) {
+  const std::size_t eq = spec.find('=');
+  if (eq == std::string::npos) throw UsageError("--key " + spec + ": expected COL=VALUE");
+  SearchKey key;
+  key.column = ResolveColumn(columns, spec.substr(0, eq), "--key " + spec);
+  key.text = spec.substr(eq + 1);
+  key.null = key.text.empty();
+  if (key.text == "\"\"") key.text.clear();  // "" is the empty text, as in a file
+  return key;
+}
+
+std::vector<int> ParseColumnList(const std::vector<ColumnSpec>& columns,
+                                 const std::string& list, const std::string& option) {
+  std::vector<int> indexes;
+  for (const std::string& ref : SplitAt(list, ',')) {
+    indexes.push_back(ResolveColumn(columns, ref, option + " " + list));
+  }
+  return indexes;
+}
+
+RowRange ParseRowRange(const std::string& spec, std::int64_t rows) {
+  const std::vector<std::string> parts = SplitAt(spec, ':');
+  RowRange range;
+  if (parts.size() != 2 || !ParseCount(parts[0], &range.from) ||
+      !ParseCount(parts[1], &range.to)) {
+    throw UsageError("--rows " + spec + ": expected FROM:TO, rows counted from 0");
+  }
+  if (range.from > range.to) {
+    throw UsageError("--rows " + spec + ": FROM is after TO");
+  }
+  if (range.to >= rows) {
+    throw UsageError("--rows " + spec + ": the table has " + std::to_string(rows) +
+                     " rows (0 to " + std::to_string(rows - 1) + ")");
+  }
+  return range;
+}
+
+}  // namespace tbltool

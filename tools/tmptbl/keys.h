@@ -1,0 +1,55 @@
+// What the command's options name: columns (a name or a 1-based number),
+// sort keys (COL[:desc][:ci]), search keys (COL=VALUE, COL= for NULL,
+// COL="" for the empty text),
+// column lists (COL,COL,...) and row ranges (FROM:TO). Each parser gives a
+// usage error as a CommandFailure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "column_type.h"
+#include "command_failure.h"
+#include "tmptbl/CTovOrderCriterias.h"
+
+namespace tbltool {
+
+// A column named by its name or its 1-based number: its 0-based index.
+// A name wins over a number that happens to be a column's name.
+int ResolveColumn(const std::vector<ColumnSpec>& columns, const std::string& ref,
+                  const std::string& option);
+
+struct SortKey {
+  int column = 0;
+  bool descending = false;
+  bool caseInsensitive = false;
+};
+
+SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& spec);
+
+// The criteria for `keys`, in order: a text key sorted case-insensitively
+// gets that collation, every other key its column's own.
+CTovOrderCriterias CriteriaFor(const std::vector<SortKey>& keys);
+
+struct SearchKey {
+  int column = 0;
+  bool null = false;
+  std::string text;  // the value's text form, when not null
+};
+
+SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::string& spec);
+
+// COL,COL,...: indexes in the order given, repeats kept.
+std::vector<int> ParseColumnList(const std::vector<ColumnSpec>& columns,
+                                 const std::string& list, const std::string& option);
+
+struct RowRange {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+
+// FROM:TO, rows counted from 0, both ends included; within `rows` rows.
+RowRange ParseRowRange(const std::string& spec, std::int64_t rows);
+
+}  // namespace tbltool
