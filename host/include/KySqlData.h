@@ -210,11 +210,14 @@ inline constexpr TovULong kTovNoSortKey = 0xFFFFFFFF;
 // Optional: a host may export it (with C linkage, under this name); tmptbl
 // looks it up at run time and sorts texts without it when it is missing.
 // Writes the sort key of the zero-terminated `text` under `collation`: bytes
-// whose unsigned order, cut to any common length, never orders two texts
-// opposite to TovUcCiStrcmpB under that collation (a key that is a
-// beginning of another sorts first). At most `capacity` bytes are written
-// (the key cut there); returns the key's full length, or kTovNoSortKey for
-// a collation without a key (nothing written). Takes no memory, never throws.
+// compared as unsigned, a key that is a beginning of another sorting first.
+// Texts that TovUcCiStrcmpB finds equal under that collation have equal
+// keys; and when two keys, cut to any common length, differ, the lesser
+// belongs to the text that TovUcCiStrcmpB sorts first (a cut key may tie
+// where the texts differ, never disagree). At most `capacity` bytes are
+// written (the key cut there); returns the key's full length, or
+// kTovNoSortKey for a collation without a key (nothing written). Takes no
+// memory, never throws.
 // This stand-in has keys for collations 0 and 1: each code unit, folded
 // under collation 1, as two bytes, most significant first.
 extern "C" KYSQLDATA_API TovULong TovUcSortKey(TovULong collation, const TovUcChar* text,

@@ -16,10 +16,10 @@ constexpr char kSortKeyName[] = "TovUcSortKey";
 
 SortKeyFunction LookUp() {
 #if defined(_WIN32)
+  // The host is a dependency of this library, so it is loaded by now.
   HMODULE host = GetModuleHandleW(L"KySqlData.dll");
   if (host == nullptr) return nullptr;
-  FARPROC found = GetProcAddress(host, kSortKeyName);
-  return reinterpret_cast<SortKeyFunction>(reinterpret_cast<void*>(found));
+  return reinterpret_cast<SortKeyFunction>(GetProcAddress(host, kSortKeyName));
 #else
   // The host is a dependency of this library, so it is in the global scope.
   void* found = dlsym(RTLD_DEFAULT, kSortKeyName);

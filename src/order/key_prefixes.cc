@@ -135,8 +135,9 @@ bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sor
   switch (column.storageClass) {
     case kClassChar: {
       if (sortKey == nullptr) return false;
+      static const TovUcChar kEmpty[] = {0};
       unsigned char none = 0;
-      return sortKey(collation, nullptr, &none, 0) != kTovNoSortKey;
+      return sortKey(collation, kEmpty, &none, 0) != kTovNoSortKey;
     }
     case kClassPacked:
       return column.prototype != nullptr && column.prototype2 != nullptr &&

@@ -174,6 +174,7 @@ TEST(KeyPrefixes, LeaveOutWhatTheyCannotOrder) {
   }
   CriteriaPtr byText = MakeCriteria({{2}});
   tmptbl::PrefixPlan plan;
+  EXPECT_NE(tmptbl::HostSortKey(), nullptr);  // found in the host's module by name
   EXPECT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *byText, &plan));
   tmptbl::OverrideHostSortKey(nullptr);
   EXPECT_FALSE(tmptbl::PlanPrefixes(impl->descriptor, *byText, &plan));
