@@ -9,9 +9,10 @@
 #include "storage/stored_row.h"
 
 namespace tmptbl {
-namespace {
 
-bool g_enabled = true;
+bool g_keyPrefixesEnabled = true;
+
+namespace {
 
 constexpr unsigned kPrefixBytes = 8;
 constexpr unsigned char kNullMarker = 0, kValueMarker = 1;
@@ -34,11 +35,6 @@ unsigned FieldWidth(std::uint16_t storageClass) {
     default:
       return kUnbounded;
   }
-}
-
-std::uint64_t UpdatesOf(const TempTableImpl* impl) {
-  const StorageState* state = impl->storage != nullptr ? impl->storage->state() : nullptr;
-  return state != nullptr ? state->updates : 0;
 }
 
 void PutBigEndian(std::uint64_t value, unsigned bytes, unsigned char* out) {
@@ -148,7 +144,7 @@ bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sor
 }
 
 KeyPrefixes* TakeBlock(std::int64_t capacity) {
-  const std::size_t bytes = sizeof(KeyPrefixes) + static_cast<std::size_t>(capacity) * (sizeof(std::uint64_t) + 1);
+  const std::size_t bytes = sizeof(KeyPrefixes) + static_cast<std::size_t>(capacity) * sizeof(std::uint64_t);
   auto* block = static_cast<KeyPrefixes*>(TovMemoryMalloc(bytes));
   if (block == nullptr) return nullptr;
   block->capacity = capacity;
@@ -160,14 +156,7 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
   block->directory = nullptr;
   block->criteria = nullptr;
   block->keys = reinterpret_cast<std::uint64_t*>(block + 1);
-  block->has = reinterpret_cast<unsigned char*>(block->keys + capacity);
   return block;
-}
-
-bool ValidOver(const TempTableImpl* impl, TovLong lo, TovLong hi) {
-  const KeyPrefixes* p = impl->prefixes;
-  return g_enabled && p != nullptr && p->built && p->generation == impl->keysGeneration && p->criteria == impl->criteria &&
-         p->directory == impl->directory && p->updates == UpdatesOf(impl) && lo >= p->lo && hi <= p->hi;
 }
 
 }  // namespace
@@ -235,12 +224,12 @@ bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows
   }
   std::uint64_t value = 0;
   for (unsigned char b : bytes) value = value << 8 | b;
-  *prefix = value;
+  *prefix = value >> 1 | kPrefixPresent;
   return true;
 }
 
 void ReservePrefixes(TempTableImpl* impl) {
-  if (!g_enabled || impl->directory == nullptr) return;
+  if (!g_keyPrefixesEnabled || impl->directory == nullptr) return;
   const std::int64_t rows = impl->directory->rowCount;
   if (impl->prefixes != nullptr && impl->prefixes->capacity >= rows) return;
   TovMemoryFree(impl->prefixes);
@@ -250,34 +239,25 @@ void ReservePrefixes(TempTableImpl* impl) {
 
 void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
   KeyPrefixes* p = impl->prefixes;
-  if (!g_enabled || p == nullptr || impl->criteria == nullptr || impl->directory == nullptr) return;
+  if (!g_keyPrefixesEnabled || p == nullptr || impl->criteria == nullptr || impl->directory == nullptr) return;
   if (std::int64_t{hi} - lo + 1 < kPrefixMinRows || hi >= p->capacity) return;
-  if (ValidOver(impl, lo, hi)) return;
+  if (PrefixesValidOver(impl, lo, hi)) return;
   p->built = false;
   PrefixPlan plan;
   if (!PlanPrefixes(impl->descriptor, *impl->criteria, &plan)) return;
   // A host code from here on leaves `built` false: the prefixes are dropped.
   const RowDirectory* dir = impl->directory;
   for (TovLong q = lo; q <= hi; ++q) {
-    p->has[q] = EncodePrefix(plan, RowDirAddress(dir, q), &p->keys[q]) ? 1 : 0;
+    std::uint64_t prefix = 0;
+    p->keys[q] = EncodePrefix(plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
   p->lo = lo;
   p->hi = hi;
   p->generation = impl->keysGeneration;
-  p->updates = UpdatesOf(impl);
+  p->updates = ArenaUpdates(impl);
   p->directory = dir;
   p->criteria = impl->criteria;
   p->built = true;
-}
-
-bool PrefixesCurrent(const TempTableImpl* impl) {
-  const KeyPrefixes* p = impl->prefixes;
-  return p != nullptr && ValidOver(impl, p->lo, p->hi);
-}
-
-bool PrefixesUsable(const TempTableImpl* impl, TovLong i, TovLong j) {
-  if (!ValidOver(impl, i < j ? i : j, i < j ? j : i)) return false;
-  return impl->prefixes->has[i] != 0 && impl->prefixes->has[j] != 0;
 }
 
 void ExchangePrefixes(TempTableImpl* impl, TovLong i, TovLong j) {
@@ -292,18 +272,15 @@ void ExchangePrefixes(TempTableImpl* impl, TovLong i, TovLong j) {
   const std::uint64_t key = p->keys[i];
   p->keys[i] = p->keys[j];
   p->keys[j] = key;
-  const unsigned char has = p->has[i];
-  p->has[i] = p->has[j];
-  p->has[j] = has;
 }
 
 void NewKeysGeneration(TempTableImpl* impl, Carry carry) {
   KeyPrefixes* p = impl->prefixes;
-  const bool carried = carry == Carry::kValid && p != nullptr && p->built && ValidOver(impl, p->lo, p->hi);
+  const bool carried = carry == Carry::kValid && p != nullptr && p->built && PrefixesValidOver(impl, p->lo, p->hi);
   ++impl->keysGeneration;
   if (carried) p->generation = impl->keysGeneration;
 }
 
-void EnableKeyPrefixes(bool on) { g_enabled = on; }
+void EnableKeyPrefixes(bool on) { g_keyPrefixesEnabled = on; }
 
 }  // namespace tmptbl

@@ -32,6 +32,7 @@
 
 #include "KySqlData.h"
 #include "foundation/host_sort_key.h"
+#include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
@@ -39,8 +40,14 @@
 
 namespace tmptbl {
 
-// One host block: this record, then `capacity` prefixes, then `capacity`
-// flags. Positions index the arrays directly.
+// A stored prefix: the top bit says that the position has one, the other 63
+// bits are the encoded keys shifted right by one (cut by a bit: still in
+// order). A position without a prefix holds 0. One word a position, so that
+// a comparison reads two words of one array.
+inline constexpr std::uint64_t kPrefixPresent = std::uint64_t{1} << 63;
+
+// One host block: this record, then `capacity` prefixes. Positions index
+// the array directly.
 struct KeyPrefixes {
   std::int64_t capacity;          // positions 0..capacity-1 have room
   TovLong lo, hi;                 // the covered positions, once built
@@ -50,8 +57,7 @@ struct KeyPrefixes {
   const RowDirectory* directory;  // the directory they describe (borrowed)
   const CTovOrderCriterias* criteria;  // the list they encode (borrowed): a list
                                        // moved in without a new generation is caught too
-  std::uint64_t* keys;            // into the block
-  unsigned char* has;             // into the block: 1 where keys[p] is a prefix
+  std::uint64_t* keys;            // into the block: stored prefixes, 0 for none
 };
 
 // Groups smaller than this are sorted the full way: building would cost more
@@ -70,9 +76,30 @@ void ReservePrefixes(TempTableImpl* impl);
 // any row. REQUIRES: 0 <= lo <= hi < rowCount.
 void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi);
 
+// Whether prefixes are built and read at all (tests turn them off).
+extern bool g_keyPrefixesEnabled;
+
+// The arena's update count (0 without an arena).
+inline std::uint64_t ArenaUpdates(const TempTableImpl* impl) {
+  const StorageState* state = impl->storage != nullptr ? impl->storage->state() : nullptr;
+  return state != nullptr ? state->updates : 0;
+}
+
+// Whether the table's prefixes were built under what the table has now and
+// cover lo..hi. Inline: every comparison of a sort asks.
+inline bool PrefixesValidOver(const TempTableImpl* impl, TovLong lo, TovLong hi) {
+  const KeyPrefixes* p = impl->prefixes;
+  return g_keyPrefixesEnabled && p != nullptr && p->built && p->generation == impl->keysGeneration &&
+         p->criteria == impl->criteria && p->directory == impl->directory && p->updates == ArenaUpdates(impl) &&
+         lo >= p->lo && hi <= p->hi;
+}
+
 // Whether the table's prefixes may be read for positions i and j now, and
 // both have one.
-bool PrefixesUsable(const TempTableImpl* impl, TovLong i, TovLong j);
+inline bool PrefixesUsable(const TempTableImpl* impl, TovLong i, TovLong j) {
+  if (!PrefixesValidOver(impl, i < j ? i : j, i < j ? j : i)) return false;
+  return (impl->prefixes->keys[i] & impl->prefixes->keys[j] & kPrefixPresent) != 0;
+}
 
 // -1, 0, 1: the order of the prefixes of i and j. REQUIRES: PrefixesUsable.
 inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
@@ -106,7 +133,7 @@ struct PrefixPlan {
 // For the key search: the plan of `criteria` over `descriptor` (host calls:
 // isNumeric of each packed key's prototype), and one row's prefix under it
 // (host calls for packed keys: unpack into the column's prototype, isNull,
-// getDouble). False when the row has no prefix.
+// getDouble), in the stored form. False when the row has no prefix.
 bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan);
 bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
 // The same, with key k's value read from keyRows[k] (the key search writes
@@ -114,10 +141,12 @@ bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_
 bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix);
 
 // Whether the table's prefixes may be read now at all, and for position p.
-bool PrefixesCurrent(const TempTableImpl* impl);
+inline bool PrefixesCurrent(const TempTableImpl* impl) {
+  return impl->prefixes != nullptr && PrefixesValidOver(impl, impl->prefixes->lo, impl->prefixes->hi);
+}
 inline bool PrefixAt(const TempTableImpl* impl, TovLong p) {
   const KeyPrefixes* prefixes = impl->prefixes;
-  return p >= prefixes->lo && p <= prefixes->hi && prefixes->has[p] != 0;
+  return p >= prefixes->lo && p <= prefixes->hi && (prefixes->keys[p] & kPrefixPresent) != 0;
 }
 
 // For tests: whether prefixes are built and read at all (on by default).
