@@ -12,8 +12,9 @@
 //    key, ...) has no prefix, and its comparisons take the full way.
 //  - Freshness. Prefixes are used only while the table's keys generation,
 //    criteria list, directory and the arena's update count are those they
-//    were built under, and only for positions inside the range they cover; exchange
-//    moves them with the rows and drops them when a row would leave the range.
+//    were built under, and only for positions inside the range they cover;
+//    exchange moves them with the rows and drops them when a row would leave
+//    the range.
 //  - Memory. The block is taken before a sort (initSort, and the sorts into
 //    runs), never during one; without it the sort runs the full way, with the
 //    same calls and result. A host code while building drops the prefixes and
@@ -130,7 +131,8 @@ struct PrefixPlan {
   SortKeyFunction sortKey = nullptr;  // the host's, when a text key is planned
 };
 
-// For the key search: the plan of `criteria` over `descriptor` (host calls:
+// Planning and encoding, for the build and the key search: the plan of
+// `criteria` over `descriptor` (host calls:
 // isNumeric of each packed key's prototype), and one row's prefix under it
 // (host calls for packed keys: unpack into the column's prototype, isNull,
 // getDouble), in the stored form. False when the row has no prefix.
