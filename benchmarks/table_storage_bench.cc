@@ -69,34 +69,9 @@ Workload& SharedWorkload() {
   return *workload;
 }
 
-void BM_Insert(benchmark::State& state) {
-  Workload& w = SharedWorkload();
-  const long rows = state.range(0);
-  for (auto _ : state) {
-    auto table = w.Fill(rows);
-    benchmark::DoNotOptimize(table.get());
-    state.PauseTiming();
-    table.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * rows);
-}
-BENCHMARK(BM_Insert)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-// The same, with the C library told to keep freed memory mapped: the blocks
-// of the table destroyed before are reused instead of faulted in anew, as an
-// engine's long-lived allocator would. The difference is the kernel's cost
-// of first touching fresh pages.
-void BM_InsertIntoReusedMemory(benchmark::State& state) {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-#endif
-  BM_Insert(state);
-}
-BENCHMARK(BM_InsertIntoReusedMemory)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-// Directory appends at a steady rate: 30,000,000 references appended, timed
+// Directory appends at a steady rate (registered first, so that the first
+// million meets the same fresh memory as the last, not blocks freed by the
+// benchmarks before it): 30,000,000 references appended, timed
 // per million. first_ms and last_ms are the first and the last million;
 // last_over_first is their ratio (1 for a directory whose cost per append
 // does not grow with its size).
@@ -124,6 +99,33 @@ void BM_DirectoryAppendRate(benchmark::State& state) {
   state.counters["last_over_first"] = last / first;
 }
 BENCHMARK(BM_DirectoryAppendRate)->Arg(30000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Insert(benchmark::State& state) {
+  Workload& w = SharedWorkload();
+  const long rows = state.range(0);
+  for (auto _ : state) {
+    auto table = w.Fill(rows);
+    benchmark::DoNotOptimize(table.get());
+    state.PauseTiming();
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_Insert)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same, with the C library told to keep freed memory mapped: the blocks
+// of the table destroyed before are reused instead of faulted in anew, as an
+// engine's long-lived allocator would. The difference is the kernel's cost
+// of first touching fresh pages.
+void BM_InsertIntoReusedMemory(benchmark::State& state) {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+#endif
+  BM_Insert(state);
+}
+BENCHMARK(BM_InsertIntoReusedMemory)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // One pass reading both columns of every row with First, Next, getColumn.
 long long ScanEveryColumn(CTovTempTable& table) {
