@@ -19,7 +19,10 @@ SortKeyFunction LookUp() {
   // The host is a dependency of this library, so it is loaded by now.
   HMODULE host = GetModuleHandleW(L"KySqlData.dll");
   if (host == nullptr) return nullptr;
-  return reinterpret_cast<SortKeyFunction>(GetProcAddress(host, kSortKeyName));
+  // Through the generic function type: GetProcAddress gives every export as
+  // one type, and only void (*)(void) converts without a cast warning.
+  using AnyFunction = void (*)(void);
+  return reinterpret_cast<SortKeyFunction>(reinterpret_cast<AnyFunction>(GetProcAddress(host, kSortKeyName)));
 #else
   // The host is a dependency of this library, so it is in the global scope.
   void* found = dlsym(RTLD_DEFAULT, kSortKeyName);
