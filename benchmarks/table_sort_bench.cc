@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -329,18 +330,14 @@ void BM_TableSort(benchmark::State& state, Query query, Contender contender) {
   state.counters["x_std_sort"] = total / static_cast<double>(state.iterations()) / reference;
 }
 
-void Inputs(benchmark::internal::Benchmark* b) {
-  for (Input input : {Input::kRandom, Input::kPresorted, Input::kReverse}) b->Arg(static_cast<long>(input));
+void OnInputs(benchmark::internal::Benchmark* b, std::initializer_list<Input> inputs) {
+  for (Input input : inputs) b->Arg(static_cast<long>(input));
   b->ArgName("input");
   b->UseManualTime();
   b->Unit(benchmark::kMillisecond);
 }
-void RandomOnly(benchmark::internal::Benchmark* b) {
-  b->Arg(static_cast<long>(Input::kRandom));
-  b->ArgName("input");
-  b->UseManualTime();
-  b->Unit(benchmark::kMillisecond);
-}
+void Inputs(benchmark::internal::Benchmark* b) { OnInputs(b, {Input::kRandom, Input::kPresorted, Input::kReverse}); }
+void RandomOnly(benchmark::internal::Benchmark* b) { OnInputs(b, {Input::kRandom}); }
 
 BENCHMARK_CAPTURE(BM_TableSort, k_s/table_groupwise, Query::kKS, Contender::kGroupwise)->Apply(Inputs);
 BENCHMARK_CAPTURE(BM_TableSort, k_s/table_no_sortkey, Query::kKS, Contender::kNoSortKey)->Apply(RandomOnly);
