@@ -7,7 +7,10 @@
 // host values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,37 @@ Workload& SharedWorkload() {
   return *workload;
 }
 
+// Directory appends at a steady rate (registered first, so that the first
+// million meets the same fresh memory as the last, not blocks freed by the
+// benchmarks before it): 30,000,000 references appended, timed
+// per million. first_ms and last_ms are the first and the last million;
+// last_over_first is their ratio (1 for a directory whose cost per append
+// does not grow with its size).
+void BM_DirectoryAppendRate(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const long rows = state.range(0);
+  constexpr long kStep = 1000000;
+  static unsigned char row[2];
+  double first = 0, last = 0;
+  for (auto _ : state) {
+    tmptbl::RowDirectory* dir = tmptbl::RowDirNew();
+    for (long done = 0; done < rows; done += kStep) {
+      const auto start = Clock::now();
+      for (long r = 0; r < kStep; ++r) tmptbl::RowDirAppend(dir, row);
+      const std::chrono::duration<double, std::milli> spent = Clock::now() - start;
+      if (done == 0) first = spent.count();
+      last = spent.count();
+    }
+    benchmark::DoNotOptimize(dir->rowCount);
+    tmptbl::RowDirRelease(dir);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["first_ms"] = first;
+  state.counters["last_ms"] = last;
+  state.counters["last_over_first"] = last / first;
+}
+BENCHMARK(BM_DirectoryAppendRate)->Arg(30000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_Insert(benchmark::State& state) {
   Workload& w = SharedWorkload();
   const long rows = state.range(0);
@@ -93,24 +127,58 @@ void BM_InsertIntoReusedMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertIntoReusedMemory)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// One pass reading both columns of every row with First, Next, getColumn.
+long long ScanEveryColumn(CTovTempTable& table) {
+  CTovInteger id;
+  CTovChar text;
+  long long sum = 0;
+  for (bool ok = table.First() == eTovTrue; ok; ok = table.Next() == eTovTrue) {
+    table.getColumn(0, &id);
+    table.getColumn(1, &text);
+    sum += id.getValue() + text.Text().Size();
+  }
+  return sum;
+}
+
 void BM_ScanGetColumn(benchmark::State& state) {
   Workload& w = SharedWorkload();
   const long rows = state.range(0);
   auto table = w.Fill(rows);
-  CTovInteger id;
-  CTovChar text;
-  for (auto _ : state) {
-    long long sum = 0;
-    for (bool ok = table->First() == eTovTrue; ok; ok = table->Next() == eTovTrue) {
-      table->getColumn(0, &id);
-      table->getColumn(1, &text);
-      sum += id.getValue() + text.Text().Size();
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ScanEveryColumn(*table));
   state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_ScanGetColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same scan over the table's rows in a random order, as a sort of random
+// data leaves them (the directory entries shuffled with a fixed seed): the
+// rows are met at scattered addresses. x_insertion_order is its time over
+// the scan in insertion order, measured in the same run.
+void BM_ScanAfterSort(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Workload& w = SharedWorkload();
+  const long rows = state.range(0);
+  auto table = w.Fill(rows);
+  double inOrder = 1e9;
+  for (int rep = 0; rep < 3; ++rep) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(ScanEveryColumn(*table));
+    inOrder = std::min(inOrder, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  tmptbl::RowDirectory* dir = tmptbl::TableAccess::Impl(*table)->directory;
+  std::vector<tmptbl::RowEntry> entries;
+  for (TovLong p = 0; p < dir->rowCount; ++p) entries.push_back(tmptbl::RowDirRef(dir, p));
+  std::shuffle(entries.begin(), entries.end(), std::mt19937(1000003));
+  for (TovLong p = 0; p < dir->rowCount; ++p) tmptbl::RowDirRef(dir, p) = entries[static_cast<std::size_t>(p)];
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(ScanEveryColumn(*table));
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["x_insertion_order"] = total / static_cast<double>(state.iterations()) / inOrder;
+}
+BENCHMARK(BM_ScanAfterSort)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Memory of a filled table per row, against the stored bytes of its rows
 // plus an 8-byte reference each.

@@ -204,6 +204,25 @@ KYSQLDATA_API std::size_t TovUcStrsize(const TovUcChar* text);
 KYSQLDATA_API int TovUcCiStrcmpB(TovULong collation, const TovUcChar* a,
                                  const TovUcChar* b);
 
+// What TovUcSortKey answers for a collation it has no key for.
+inline constexpr TovULong kTovNoSortKey = 0xFFFFFFFF;
+
+// Optional: a host may export it (with C linkage, under this name); tmptbl
+// looks it up at run time and sorts texts without it when it is missing.
+// Writes the sort key of the zero-terminated `text` under `collation`: bytes
+// compared as unsigned, a key that is a beginning of another sorting first.
+// Texts that TovUcCiStrcmpB finds equal under that collation have equal
+// keys; and when two keys, cut to any common length, differ, the lesser
+// belongs to the text that TovUcCiStrcmpB sorts first (a cut key may tie
+// where the texts differ, never disagree). At most `capacity` bytes are
+// written (the key cut there); returns the key's full length, or
+// kTovNoSortKey for a collation without a key (nothing written). Takes no
+// memory, never throws.
+// This stand-in has keys for collations 0 and 1: each code unit, folded
+// under collation 1, as two bytes, most significant first.
+extern "C" KYSQLDATA_API TovULong TovUcSortKey(TovULong collation, const TovUcChar* text,
+                                               unsigned char* key, TovULong capacity);
+
 struct HostTestAccess;
 
 // A wide text, owned. Holds no zero code unit before its end and is always
@@ -218,7 +237,9 @@ class KYSQLDATA_API CTovUcStr {
   ~CTovUcStr();
 
   // Replace the text. On failure (no memory, not well-formed UTF-16) the old
-  // text is kept. The assign form reports that failure.
+  // text is kept. The assign form reports that failure. A text that fits the
+  // block already held is copied into it: refilling one value row after row
+  // takes no memory once the block is large enough.
   CTovUcStr& operator=(const TovUcChar* text);
   CTovUcStr& operator=(const CTovUcStr& other);
   ETovBoolean assign(const TovUcChar* text);
@@ -361,6 +382,10 @@ class KYSQLDATA_API CTovData : public CTovObject {
   // Whether assign from `other` can succeed for some value of its type.
   virtual ETovBoolean isCompatible(const CTovData* other) const;
   // Numeric values: the value as a double (false when null or not numeric).
+  // A requirement on any host, which tmptbl relies on: for two non-null
+  // values that are isNumeric, a greater double from getDouble means
+  // isGreater holds (equal doubles say nothing: -0 and +0, or integers beyond
+  // 2^53, are then ordered by isGreater and isEqual themselves).
   virtual ETovBoolean getDouble(double* out) const;
   // Numeric values: take a double (false when it cannot be held).
   virtual ETovBoolean setDouble(double value);

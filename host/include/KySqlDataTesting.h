@@ -57,6 +57,7 @@ enum class HostOp : int {
   kStrcmp,          // TovUcCiStrcmpB
   kRow,             // CTovRow, CTovIRow access
   kText,            // TovValueFromText, TovValueToText (KySqlDataText.h)
+  kSortKey,         // TovUcSortKey
   kCount,
 };
 

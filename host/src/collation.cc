@@ -54,3 +54,21 @@ int TovUcCiStrcmpB(TovULong collation, const TovUcChar* a, const TovUcChar* b) {
   kysql::HostEnter(HostOp::kStrcmp);
   return kysql::Collate(collation, a, b);
 }
+
+// Two bytes a unit, high byte first, so that byte order is unit order; a
+// shorter key is a beginning of a longer one exactly when the text is, and
+// then sorts first, as the shorter text does. A null text has the empty key.
+// Counted, never made to throw: the library calls it as a pure function.
+TovULong TovUcSortKey(TovULong collation, const TovUcChar* text, unsigned char* key, TovULong capacity) {
+  kysql::CountCall(HostOp::kSortKey);
+  if (collation != kTovCollationBinary && collation != kTovCollationCaseInsensitive) return kTovNoSortKey;
+  if (text == nullptr) return 0;
+  const bool fold = collation == kTovCollationCaseInsensitive;
+  TovULong length = 0;
+  for (const TovUcChar* p = text; *p != 0; ++p, length += 2) {
+    const TovUcChar unit = fold ? Fold(*p) : *p;
+    if (length < capacity) key[length] = static_cast<unsigned char>(unit >> 8);
+    if (length + 1 < capacity) key[length + 1] = static_cast<unsigned char>(unit & 0xFF);
+  }
+  return length;
+}

@@ -33,6 +33,9 @@ extern HostControls g_controls;
 // The armed path of HostEnter: counts down and throws the injected code.
 void HostInjectThrow(HostOp op);
 
+// Counts a call that is never made to throw.
+inline void CountCall(HostOp op) { ++g_controls.calls[static_cast<int>(op)]; }
+
 // Every host call but TovMemoryFree and destructors starts here.
 inline void HostEnter(HostOp op) {
   ++g_controls.calls[static_cast<int>(op)];

@@ -29,6 +29,9 @@ struct HostTestAccess {
   static bool Assign(CTovUcStr& text, const TovUcChar* source);
   // Replace the text by a copy of another string's; false (kept) without memory.
   static bool Copy(CTovUcStr& text, const CTovUcStr& source);
+  // Replace the text by `count` (> 0) well-formed units, reusing the block
+  // held when they fit; false (kept) without memory.
+  static bool Store(CTovUcStr& text, const TovUcChar* source, std::size_t count);
   // A block for `count` code units and their terminator, or null.
   static TovUcChar* NewUnits(std::size_t count);
   // Takes `block` (from NewUnits, its `count` units filled) as the text when

@@ -66,6 +66,24 @@ void HostTestAccess::Drop(CTovUcStr& text) noexcept {
   text.capacity_ = 0;
 }
 
+// In the block held when the units fit (the source may lie inside it), else
+// in a new block.
+bool HostTestAccess::Store(CTovUcStr& text, const TovUcChar* source, std::size_t count) {
+  if (text.text_ != nullptr && count <= text.capacity_) {
+    std::memmove(text.text_, source, count * sizeof(TovUcChar));
+    text.text_[count] = 0;
+    text.length_ = count;
+    return true;
+  }
+  TovUcChar* block = CopyUnits(source, count);
+  if (block == nullptr) return false;
+  Drop(text);
+  text.text_ = block;
+  text.length_ = count;
+  text.capacity_ = count;
+  return true;
+}
+
 // A block grows to twice its room at least, so that texts growing row by row
 // take a few blocks, not one each.
 TovUcChar* HostTestAccess::Reserve(CTovUcStr& text, std::size_t count) {
@@ -109,30 +127,20 @@ bool HostTestAccess::Assign(CTovUcStr& text, const TovUcChar* source) {
   if (source == nullptr) return false;
   const std::size_t count = CountUnits(source);
   if (count > kMaxUnits || !WellFormed(source, count)) return false;
-  TovUcChar* block = nullptr;
-  if (count != 0) {
-    block = CopyUnits(source, count);
-    if (block == nullptr) return false;
+  if (count == 0) {
+    Drop(text);  // the empty text is held as no text
+    return true;
   }
-  Drop(text);
-  text.text_ = block;
-  text.length_ = count;
-  text.capacity_ = count;
-  return true;
+  return Store(text, source, count);
 }
 
 bool HostTestAccess::Copy(CTovUcStr& text, const CTovUcStr& source) {
   if (&text == &source) return true;
-  TovUcChar* block = nullptr;
-  if (source.length_ != 0) {
-    block = CopyUnits(source.text_, source.length_);
-    if (block == nullptr) return false;
+  if (source.text_ == nullptr) {
+    Drop(text);
+    return true;
   }
-  Drop(text);
-  text.text_ = block;
-  text.length_ = source.length_;
-  text.capacity_ = source.length_;
-  return true;
+  return Store(text, source.text_, source.length_);
 }
 
 std::size_t TovUcStrsize(const TovUcChar* text) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +98,57 @@ TEST(Collation, FoldedOrderMatchesAModel) {
   });
   for (std::size_t k = 1; k < sorted.size(); ++k) {
     EXPECT_LE(ModelFold(sorted[k - 1]), ModelFold(sorted[k]));
+  }
+}
+
+// TovUcSortKey: the bytes of each collation, a key cut at the capacity, the
+// full length returned, no key for an unknown collation.
+TEST(SortKey, BytesOfEachCollation) {
+  HostTestScope host;
+  unsigned char key[8];
+  std::fill(std::begin(key), std::end(key), 0xEE);
+  EXPECT_EQ(TovUcSortKey(0, u"aB\u0178", key, 8), 6u);
+  EXPECT_EQ(std::vector<unsigned char>(key, key + 8),
+            (std::vector<unsigned char>{0x00, 0x61, 0x00, 0x42, 0x01, 0x78, 0xEE, 0xEE}));
+  EXPECT_EQ(TovUcSortKey(kTovCollationCaseInsensitive, u"aB\u0178\u00C9", key, 5), 8u);  // cut at 5 bytes
+  EXPECT_EQ(std::vector<unsigned char>(key, key + 6),
+            (std::vector<unsigned char>{0x00, 0x61, 0x00, 0x62, 0x00, 0x78}));  // the sixth byte untouched
+  EXPECT_EQ(TovUcSortKey(0, u"", key, 8), 0u);
+  EXPECT_EQ(TovUcSortKey(0, nullptr, key, 8), 0u);
+  key[0] = 0xEE;
+  EXPECT_EQ(TovUcSortKey(7, u"a", key, 8), kTovNoSortKey);
+  EXPECT_EQ(key[0], 0xEE);
+  EXPECT_EQ(host.Calls(HostOp::kSortKey), 5);
+}
+
+// Over random texts, keys cut to any common length never order two texts
+// opposite to TovUcCiStrcmpB, and whole keys order them as it does.
+TEST(SortKey, NeverOrdersTextsOppositeToTheComparison) {
+  HostTestScope host;
+  std::mt19937 rng(11);
+  const char16_t units[] = u"aAbB\u00E9\u00C9\u00FF\u0178\u00B5\u00DF\u0100\u0001";
+  auto text = [&] {
+    std::u16string t = rng() % 2 == 0 ? u"ab" : u"";
+    for (unsigned n = rng() % 5; n > 0; --n) t.push_back(units[rng() % 12]);
+    return t;
+  };
+  for (TovULong collation : {TovULong{0}, TovULong{kTovCollationCaseInsensitive}}) {
+    for (int round = 0; round < 3000; ++round) {
+      const std::u16string a = text(), b = text();
+      const int want = Sign(TovUcCiStrcmpB(collation, a.c_str(), b.c_str()));
+      unsigned char ka[32] = {}, kb[32] = {};
+      const TovULong la = TovUcSortKey(collation, a.c_str(), ka, 32);
+      const TovULong lb = TovUcSortKey(collation, b.c_str(), kb, 32);
+      for (TovULong cut = 0; cut <= 32; ++cut) {
+        const TovULong na = std::min(la, cut), nb = std::min(lb, cut);
+        int got = Sign(std::memcmp(ka, kb, std::min(na, nb)));
+        if (got == 0) got = Sign(static_cast<int>(na) - static_cast<int>(nb));
+        ASSERT_TRUE(got == 0 || got == want) << "cut " << cut;
+        if (cut == 32) {
+          ASSERT_EQ(got, want);
+        }
+      }
+    }
   }
 }
 

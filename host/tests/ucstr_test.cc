@@ -139,21 +139,51 @@ TEST(UcStr, ForcedSize) {
   EXPECT_EQ(s.Size(), 24u);
 }
 
+// Texts longer than the block held need memory; without it the old text stays.
 TEST(UcStr, FailedAllocationKeepsTheOldText) {
   HostTestScope host;
   CTovUcStr s(u"old");
-  CTovUcStr other(u"other");
+  CTovUcStr other(u"other text");
   host.FailAllocationAfter(0);
-  EXPECT_EQ(s.assign(u"new"), eTovFalse);
+  EXPECT_EQ(s.assign(u"newer"), eTovFalse);
   host.FailAllocationAfter(0);
   s = other;
   EXPECT_EQ(Text(s), u"old");
   host.FailAllocationAfter(0, /*persistent=*/true);
-  s = u"new";
+  s = u"newer";
   CTovUcStr copy(other);  // a copy without memory has no text
   EXPECT_EQ(copy.Size(), 0u);
   EXPECT_EQ(host.InjectedFailures(), 4);
   EXPECT_EQ(Text(s), u"old");
+}
+
+// A text that fits the block held is written into it: refilling one value
+// row after row allocates only when a longer text comes.
+TEST(UcStr, ReusesItsBlockForATextThatFits) {
+  HostTestScope host;
+  CTovUcStr s(u"sixteen units...");
+  CTovUcStr longer(u"seventeen units..");
+  const long live = host.LiveBlocks();
+  host.ResetCounts();
+  for (const char16_t* text : {u"short", u"sixteen units!!!", u"x"}) {
+    ASSERT_EQ(s.assign(text), eTovTrue);
+    EXPECT_EQ(Text(s), text);
+    EXPECT_EQ(s.Size(), (std::char_traits<char16_t>::length(text) + 1) * 2);
+  }
+  s = CTovUcStr(u"copied");  // a copy's text too
+  EXPECT_EQ(Text(s), u"copied");
+  EXPECT_EQ(host.Calls(HostOp::kMalloc), 1);  // the temporary's own block only
+  EXPECT_EQ(host.LiveBlocks(), live);
+  host.FailAllocationAfter(0, /*persistent=*/true);
+  EXPECT_EQ(s.assign(u"sixteen units??"), eTovTrue);  // fits: needs no memory
+  s = longer;                                          // does not fit
+  EXPECT_EQ(Text(s), u"sixteen units??");
+  host.Disarm();
+  s = longer;
+  EXPECT_EQ(Text(s), u"seventeen units..");
+  EXPECT_EQ(s.assign(u""), eTovTrue);  // the empty text is no text
+  EXPECT_EQ(s.Size(), 0u);
+  EXPECT_EQ(host.LiveBlocks(), live - 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "foundation/report.h"
 #include "order/full_row_criteria.h"
+#include "order/key_prefixes.h"
 #include "order/table_sort.h"
 #include "storage/row_directory.h"
 
@@ -26,6 +27,7 @@ DistinctPass::~DistinctPass() {
   if (done_) return;
   delete impl_->criteria;
   impl_->criteria = own_;
+  NewKeysGeneration(impl_);  // prefixes built under the column's keys are stale
   impl_->sortMode = entryMode_;
   if (wasSorting_) {
     ClearRangeMarks();
@@ -60,6 +62,7 @@ void DistinctPass::Complete() {
     ClearRangeMarks();
     delete impl_->criteria;
     impl_->criteria = own_;
+    NewKeysGeneration(impl_);
   } else {
     CloseSortingPhase(impl_);  // clears every mark
     impl_->sortMode = 0;

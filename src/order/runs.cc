@@ -2,6 +2,7 @@
 // phase and run the group-wise sort that marks the run ends.
 #include "order/runs.h"
 
+#include "order/key_prefixes.h"
 #include "order/order_access.h"
 #include "order/table_sort.h"
 #include "storage/table_impl.h"
@@ -19,6 +20,7 @@ RunSort SortRangeIntoRuns(CTovTempTable& table, const CTovOrderCriterias& criter
   TempTableImpl* impl = TableAccess::Impl(table);
   if (IsSorting(impl)) {
     if (table.setCriteria(criteria) != eTovTrue) return RunSort::kNotOpened;
+    ReservePrefixes(impl);  // initSort takes it otherwise; either way before the sort
   } else if (table.initSort(criteria, eTovSortGroupsSearchable) != eTovTrue) {
     return RunSort::kNotOpened;
   }

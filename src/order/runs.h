@@ -7,6 +7,8 @@
 // then walk the runs from mark to mark with a RunCursor.
 #pragma once
 
+#include <cstdint>
+
 #include "KySqlData.h"
 #include "order/table_sort.h"
 #include "storage/row_directory.h"
@@ -66,9 +68,13 @@ class RunCursor {
   }
 
  private:
+  // The walk's callers read the rows of each run: the rows a few places on
+  // are fetched ahead, never past hi.
   void FindEnd() {
     end_ = NextMarked(dir_, start_, hi_);
     if (clear_) RowEntryClearMark(RowDirRef(dir_, end_));
+    const std::int64_t ahead = std::int64_t{end_} + kRowsFetchedAhead;
+    if (ahead <= hi_) RowDirFetchAhead(dir_, ahead);
   }
 
   RowDirectory* dir_;  // borrowed

@@ -23,6 +23,7 @@
 #include "foundation/guarded.h"
 #include "foundation/report.h"
 #include "order/criteria_access.h"
+#include "order/key_prefixes.h"
 #include "order/row_compare.h"
 #include "order/table_sort.h"
 #include "storage/descriptor.h"
@@ -164,9 +165,34 @@ class KeySearch {
  public:
   KeySearch(TempTableImpl* impl, const KeyRows& key) : impl_(impl), key_(key) {}
 
+  // Reads the table's key prefixes where the search may: when they are
+  // valid, and every text key compares under the collation its column is
+  // ordered by (the prefixes' order). The key's own prefix is made here
+  // (host calls for packed keys: unpack, isNull, getDouble); without one the
+  // search compares the full way.
+  void UsePrefixes() {
+    if (!PrefixesCurrent(impl_)) return;
+    PrefixPlan plan;
+    if (!PlanPrefixes(impl_->descriptor, *impl_->criteria, &plan)) return;
+    if (static_cast<unsigned>(plan.count) > key_.used()) return;
+    const unsigned char* rows[PrefixPlan::kMaxKeys];
+    for (int k = 0; k < plan.count; ++k) {
+      const TovULong c = key_.Collation(static_cast<unsigned>(k));
+      if (plan.keys[k].column->storageClass == kClassChar && c != kColumnCollation && c != plan.keys[k].collation) {
+        return;
+      }
+      rows[k] = key_.Row(static_cast<unsigned>(k));
+    }
+    usePrefixes_ = EncodeKeyPrefix(plan, rows, &keyPrefix_);
+  }
+
   // The row at position p against the key: negative when the row sorts
   // first, under each criterion's direction.
   int CompareRow(TovLong p) const {
+    if (usePrefixes_ && PrefixAt(impl_, p)) {
+      const std::uint64_t rowPrefix = impl_->prefixes->keys[p];
+      if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
+    }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
     const auto* records = CriteriaAccess::Records(*impl_->criteria);
     if (records == nullptr) {
@@ -189,6 +215,11 @@ class KeySearch {
   // aside: the walk back over the rows equal to a match.
   bool SameRows(TovLong p, TovLong q) const {
     const RowDirectory* dir = impl_->directory;
+    if (usePrefixes_ && PrefixAt(impl_, p) && PrefixAt(impl_, q) &&
+        impl_->prefixes->keys[p] != impl_->prefixes->keys[q]) {
+      return false;  // different prefixes: rows that differ
+    }
+    RowDirFetchAhead(dir, std::int64_t{q} - kRowsFetchedAhead);  // the walk goes backward
     return CompareRowsUnder(impl_->descriptor, *impl_->criteria, RowDirAddress(dir, p), RowDirAddress(dir, q),
                             KeyDirection::kIgnored) == 0;
   }
@@ -198,6 +229,8 @@ class KeySearch {
  private:
   TempTableImpl* impl_;
   const KeyRows& key_;
+  bool usePrefixes_ = false;
+  std::uint64_t keyPrefix_ = 0;
 };
 
 // The first row that matches the key, by scanning from row 0; -1 for none
@@ -271,7 +304,9 @@ ETovBoolean CTovTempTable::Search(const CTovIRow& key) {
           putCursorBack();
           return refused < 0 ? op.Reported() : op.Fail(refused);
         }
-        const TovLong first = FindFirstMatch(KeySearch(impl, keyRows), dir);
+        KeySearch search(impl, keyRows);
+        if (!keyRows.outOfOrder()) search.UsePrefixes();
+        const TovLong first = FindFirstMatch(search, dir);
         if (first < 0) {
           putCursorBack();
           return op.Leave(eTovFalse);

@@ -13,6 +13,7 @@
 
 #include "foundation/report.h"
 #include "order/criteria_copy.h"
+#include "order/key_prefixes.h"
 #include "order/row_compare.h"
 #include "order/table_sort.h"
 #include "storage/descriptor.h"
@@ -31,6 +32,10 @@ int CompareRowsAt(const TempTableImpl* impl, TovLong i, TovLong j) {
   if (impl == nullptr || impl->directory == nullptr || impl->criteria == nullptr) return 0;
   const RowDirectory* dir = impl->directory;
   if (!ValidPosition(dir, i) || !ValidPosition(dir, j)) return 0;
+  if (PrefixesUsable(impl, i, j)) {
+    const int r = ComparePrefixes(impl, i, j);
+    if (r != 0) return r;
+  }
   return CompareRowsUnder(impl->descriptor, *impl->criteria, RowDirAddress(dir, i), RowDirAddress(dir, j),
                           KeyDirection::kHonoured);
 }
@@ -44,6 +49,7 @@ void ExchangeRowsAt(TempTableImpl* impl, TovLong i, TovLong j) {
   RowDirectory* dir = impl->directory;
   if (!ValidPosition(dir, i) || !ValidPosition(dir, j) || i == j) return;
   RowDirSwapAddresses(dir, i, j);
+  ExchangePrefixes(impl, i, j);
   if (dir->current != nullptr && (dir->cursor == i || dir->cursor == j)) {
     dir->current = RowDirAddress(dir, dir->cursor);
   }
@@ -54,10 +60,12 @@ bool BoundsUsable(const TempTableImpl* impl) {
   return impl != nullptr && impl->directory != nullptr && IsSorting(impl);
 }
 
-// Installs `copy` as the table's criteria, releasing the old list.
+// Installs `copy` as the table's criteria, releasing the old list; the
+// prefixes built under the old list are stale from here on.
 void InstallCriteria(TempTableImpl* impl, CTovOrderCriterias* copy) {
   delete impl->criteria;
   impl->criteria = copy;
+  NewKeysGeneration(impl);
 }
 
 }  // namespace
@@ -89,7 +97,14 @@ ETovBoolean SortGroupwise(CTovTempTable& table, TovLong lo, TovLong hi, TovLong*
 
 using namespace tmptbl;
 
-int CTovTempTable::compare(TovLong i, TovLong j) { return CompareRowsAt(impl_, i, j); }
+// The engine's run report compares each row with the next: that walk
+// fetches its rows ahead.
+int CTovTempTable::compare(TovLong i, TovLong j) {
+  if (std::int64_t{j} == std::int64_t{i} + 1 && impl_ != nullptr && impl_->directory != nullptr) {
+    RowDirFetchAhead(impl_->directory, std::int64_t{j} + kRowsFetchedAhead);
+  }
+  return CompareRowsAt(impl_, i, j);
+}
 
 void CTovTempTable::exchange(TovLong i, TovLong j) { ExchangeRowsAt(impl_, i, j); }
 
@@ -122,6 +137,9 @@ int CTovTempTable::getbounds(TovLong* lo, TovLong* hi) {
   RowEntryClearMark(RowDirRef(dir, e));
   *lo = s;
   *hi = e;
+  // The engine sorts the group next: its prefixes are built now, in the
+  // memory initSort took (a host code goes on as from a comparison).
+  PreparePrefixes(impl_, s, e);
   return 1;
 }
 
@@ -159,6 +177,8 @@ ETovBoolean CTovTempTable::initSort(const CTovOrderCriterias& criteria, ETovSort
   // this scope unless it is installed.
   std::unique_ptr<CTovOrderCriterias> copy(CopyCriteria(criteria));
   if (!copy) return eTovFalse;
+  // The prefixes' memory, before anything changes and before any sort.
+  ReservePrefixes(impl_);
   impl_->sortMode = static_cast<std::uint16_t>(mode);
   RowDirClearMarks(impl_->directory);
   impl_->sortMode |= kSortingBit;
@@ -173,6 +193,7 @@ ETovBoolean CTovTempTable::initSort(const CTovOrderCriterias& criteria, ETovSort
 ETovBoolean CTovTempTable::termSort() {
   if (impl_ == nullptr || impl_->fillState != kFillFilled) return eTovFalse;
   CloseSortingPhase(impl_);
+  NewKeysGeneration(impl_, Carry::kValid);  // the sorted order stays: so do its prefixes, for Search
   return eTovTrue;
 }
 

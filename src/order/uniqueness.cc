@@ -11,6 +11,7 @@
 #include "foundation/guarded.h"
 #include "foundation/report.h"
 #include "order/full_row_criteria.h"
+#include "order/key_prefixes.h"
 #include "order/runs.h"
 #include "order/table_sort.h"
 #include "storage/descriptor.h"
@@ -76,6 +77,7 @@ class UniquenessTest {
       delete impl_->criteria;
       impl_->criteria = saved_;
       saved_ = nullptr;
+      NewKeysGeneration(impl_);  // prefixes of the full-row sort are stale now
     } else {
       impl_->sortMode = 0;
     }

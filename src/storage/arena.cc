@@ -20,6 +20,7 @@ StorageState* TakeState() {
   state->freePtr = nullptr;
   state->bytesLeft = 0;
   state->refCount = 1;
+  state->updates = 0;
   return state;
 }
 

@@ -42,6 +42,8 @@ struct StorageState {
   unsigned char* freePtr;   // first free byte of lastBlock's row area
   TovULong bytesLeft;       // free bytes left in lastBlock
   TovULong refCount;        // handles sharing this state
+  std::uint64_t updates;    // updateColumn calls through any table sharing the arena:
+                            // what was computed from the stored rows is stale once it moves
 };
 
 // A counted handle on a StorageState. A handle without state (its

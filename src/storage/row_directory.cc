@@ -74,13 +74,22 @@ ETovBoolean ReportNoMemory() {
   return eTovFalse;
 }
 
-// Puts a new page after the last one, growing the page table by one slot
-// when it has no free slot. False, with the directory unchanged, when the
-// table is at its 16-bit limit or memory is missing.
+// The page-slot count after `slots` fills: doubled, up to the 16-bit limit.
+// Growing geometrically keeps the copying of the page table to a constant
+// share of the appends, where a slot at a time copied it once per page.
+std::uint16_t GrownSlots(std::uint16_t slots) {
+  const unsigned doubled = 2u * slots;
+  return static_cast<std::uint16_t>(doubled < kMaxPageSlots ? doubled : kMaxPageSlots);
+}
+
+// Puts a new page after the last one, growing the page table when it has no
+// free slot. False, with the directory unchanged, when the table is at its
+// 16-bit limit or memory is missing.
 bool OpenNextPage(RowDirectory* dir) {
   const bool grow = dir->lastPage == dir->pageSlots - 1;
   if (grow && dir->pageSlots == kMaxPageSlots) return false;
-  HeldBlock<RowEntry*> grown(grow ? TakeSlots(dir->pageSlots + 1u) : nullptr);
+  const std::uint16_t slots = grow ? GrownSlots(dir->pageSlots) : dir->pageSlots;
+  HeldBlock<RowEntry*> grown(grow ? TakeSlots(slots) : nullptr);
   if (grow && grown == nullptr) return false;
   RowEntry* page = TakePage();
   if (page == nullptr) return false;
@@ -88,7 +97,7 @@ bool OpenNextPage(RowDirectory* dir) {
     std::memcpy(grown.get(), dir->pages, dir->pageSlots * sizeof(RowEntry*));
     TovMemoryFree(dir->pages);
     dir->pages = grown.release();
-    ++dir->pageSlots;
+    dir->pageSlots = slots;
   }
   dir->pages[dir->lastPage + 1] = page;
   ++dir->lastPage;

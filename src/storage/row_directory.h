@@ -25,6 +25,10 @@
 #include <cassert>
 #include <cstdint>
 
+#if defined(_MSC_VER)
+#include <xmmintrin.h>
+#endif
+
 #include "KySqlData.h"
 
 namespace tmptbl {
@@ -80,6 +84,41 @@ inline unsigned char* RowDirAddress(const RowDirectory* dir, TovLong n) {
   return RowEntryAddress(RowDirRef(dir, n));
 }
 
+// Rows a forward walk fetches ahead of the row it reads: far enough for the
+// memory to answer before the walk gets there, near enough that the lines
+// are still in the cache when it does.
+inline constexpr std::int64_t kRowsFetchedAhead = 16;
+
+// Asks the processor to start loading the byte at `address` into the cache:
+// a hint that never faults and changes nothing. On x86 with GCC or clang it
+// is written as an asm statement: GCC 12 takes a small inline function that
+// holds only __builtin_prefetch for one without effects and drops its calls.
+inline void FetchIntoCache(const unsigned char* address) {
+#if defined(_MSC_VER)
+  _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0);
+#elif (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+  asm volatile("prefetcht0 %0" : : "m"(*address));
+#elif defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Starts loading the stored row of row n, when n is a row (below rowCount):
+// its first two cache lines, which hold the fixed part and the start of the
+// texts of a typical row. Walks over a sorted directory meet their rows at
+// random addresses, so a load started a few rows early hides most of the
+// miss. The second address is only a hint: it may lie past the row, and is
+// never read.
+inline void RowDirFetchAhead(const RowDirectory* dir, std::int64_t n) {
+  if (n < 0 || n >= dir->rowCount) return;
+  const unsigned char* row = RowDirAddress(dir, static_cast<TovLong>(n));
+  FetchIntoCache(row);
+  // Formed from the integer: the address may lie past the row's block.
+  FetchIntoCache(reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(row) + 63));
+}
+
 // Puts the cursor on row n: its number and its stored row.
 // REQUIRES: as RowDirRef.
 inline void RowDirMoveCursor(RowDirectory* dir, TovLong n) {
@@ -110,9 +149,10 @@ RowEntry** PageTableNew();
 RowDirectory* RowDirNew();
 
 // Appends a reference to `address` with its mark clear. Every 512th append
-// takes a new page; past the first 100 pages each new page also grows the
-// page table by one slot (the new table and page are both taken before
-// anything changes). A null directory, no memory, or a table already at
+// takes a new page; when the page table has no free slot it is replaced by
+// one of twice the slots, at most 65535 (the new table and page are both
+// taken before anything changes). Nothing outside the directory sees the
+// slot count. A null directory, no memory, or a table already at
 // 65535 slots: 40968 (thrown, or false) and the directory is unchanged. A
 // code thrown by the host goes straight to the caller, with nothing taken
 // and nothing changed. Not guarded.

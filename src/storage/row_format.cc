@@ -154,6 +154,8 @@ ETovBoolean CTovTempTable::updateColumn(int column, CTovData* value) {
   if (desc == nullptr) return eTovFalse;
   unsigned char* row = impl_->directory->current;
   unsigned char* slot = row + desc->offset;
+  // Counted before anything can change: a failed update may have written.
+  if (impl_->storage != nullptr && impl_->storage->state() != nullptr) ++impl_->storage->state()->updates;
   if (HasNullMarker(desc->storageClass) && IsNullValue(*value)) {
     StoreNullMarker(desc->storageClass, slot);
     return eTovTrue;

@@ -40,6 +40,8 @@ TempTableImpl* ImplNew() {
   impl->criteria = nullptr;
   impl->fillState = kFillEmpty;
   impl->sortMode = 0;
+  impl->keysGeneration = 0;
+  impl->prefixes = nullptr;
   return impl;
 }
 
@@ -53,6 +55,8 @@ void ImplDestroy(TempTableImpl* impl) {
   impl->descriptor = nullptr;
   delete impl->criteria;
   impl->criteria = nullptr;
+  TovMemoryFree(impl->prefixes);  // one block, nothing inside it owned
+  impl->prefixes = nullptr;
   TovMemoryFree(impl);
 }
 
@@ -171,6 +175,7 @@ ETovBoolean CTovTempTable::CommitInsert() {
 ETovBoolean CTovTempTable::First() {
   if (!HasReadableRows(impl_)) return eTovFalse;
   RowDirMoveCursor(impl_->directory, 0);
+  for (std::int64_t n = 1; n <= kRowsFetchedAhead; ++n) RowDirFetchAhead(impl_->directory, n);
   return eTovTrue;
 }
 
@@ -181,6 +186,7 @@ ETovBoolean CTovTempTable::Next() {
   const std::uint32_t n = static_cast<std::uint32_t>(dir->cursor) + 1;
   if (n >= static_cast<std::uint32_t>(dir->rowCount)) return eTovFalse;
   RowDirMoveCursor(dir, static_cast<TovLong>(n));
+  RowDirFetchAhead(dir, std::int64_t{n} + kRowsFetchedAhead);
   return eTovTrue;
 }
 

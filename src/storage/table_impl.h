@@ -14,6 +14,7 @@
 namespace tmptbl {
 
 struct RowDirectory;
+struct KeyPrefixes;
 class CTovTempStorage;
 class CTovTTab;
 
@@ -29,6 +30,8 @@ struct TempTableImpl {
   CTovOrderCriterias* criteria;    // owned; the sort keys last given
   std::uint16_t fillState;         // kFillEmpty, kFillInserting, kFillFilled
   std::uint16_t sortMode;          // sorting mode word (table sorting)
+  std::uint32_t keysGeneration;    // moves whenever the sort keys or the sorting phase change
+  KeyPrefixes* prefixes;           // owned: one host block (order/key_prefixes.h); may be null
 };
 
 // A new record with every field at its initial value; null without memory.
@@ -44,6 +47,12 @@ struct TableAccess {
   static void SetImpl(CTovTempTable& table, TempTableImpl* impl) { table.impl_ = impl; }
   // Whether the table's sort engine has its stacks (it cannot sort without).
   static bool CanSort(const CTovTempTable& table) { return table.HasStacks(); }
+  // The table's own operations for the engine, bypassing any override.
+  static int Compare(CTovTempTable& t, TovLong i, TovLong j) { return t.CTovTempTable::compare(i, j); }
+  static void Exchange(CTovTempTable& t, TovLong i, TovLong j) { t.CTovTempTable::exchange(i, j); }
+  static int PairOrder(CTovTempTable& t, TovLong i, TovLong j) { return t.CTovTempTable::PairOrder(i, j); }
+  static int SetBounds(CTovTempTable& t, TovLong lo, TovLong hi) { return t.CTovTempTable::setbounds(lo, hi); }
+  static int GetBounds(CTovTempTable& t, TovLong* lo, TovLong* hi) { return t.CTovTempTable::getbounds(lo, hi); }
 };
 
 }  // namespace tmptbl

@@ -173,7 +173,8 @@ TEST(DistinctPass, AKeyListThatCannotBeReadIsPutBackUnread) {
 }
 
 // A sort that finds no memory (the one-column keys, then their copy, then
-// the engine's stacks are the pass's allocations) leaves the keys and
+// the engine's stacks are the pass's allocations; without the key prefixes'
+// block it sorts the full way and succeeds) leaves the keys and
 // sortMode as at entry and no mark inside the range; a table not sorting
 // keeps no marks at all.
 TEST(DistinctPass, AFailedSortLeavesTheTableAsAtEntry) {
@@ -197,6 +198,11 @@ TEST(DistinctPass, AFailedSortLeavesTheTableAsAtEntry) {
         if (host.InjectedFailures() == 0) {
           EXPECT_EQ(got, (Aggregated{0, eTovTrue, eTovTrue, 2}));  // 4, 7, null, 4
           break;
+        }
+        if (got.code == 0 && got.result == eTovTrue) {
+          // The key prefixes' block was missing: the sort ran the full way.
+          EXPECT_EQ(got, (Aggregated{0, eTovTrue, eTovTrue, 2}));
+          continue;
         }
         EXPECT_EQ(got.code, raise ? kNoMemory : 0);
         EXPECT_EQ(got.result, eTovFalse);

@@ -348,9 +348,12 @@ TEST(IsuniqFaults, EachFailureLeavesTheTableAsAFinishedTestDoes) {
             EXPECT_EQ(got.code, 0);
           } else {
             // A code thrown into a list's constructor is kept there: the
-            // list then lacks its array, which is missing memory.
+            // list then lacks its array, which is missing memory. Without
+            // the key prefixes' block the sort runs the full way: no code,
+            // and the answer of a finished test.
             EXPECT_EQ(got.result, eTovFalse);
-            EXPECT_TRUE(got.code == 40968 || (throws && got.code == kInjected)) << got.code;
+            EXPECT_TRUE(got.code == 40968 || (throws && got.code == kInjected) || (!throws && got.code == 0))
+                << got.code;
           }
           if (atEntry) {
             EXPECT_EQ(SortModeOf(*table), sortMode);

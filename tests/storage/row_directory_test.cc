@@ -110,7 +110,7 @@ TEST(RowDirAppend, FillsPagesInOrder) {
   }
 }
 
-TEST(RowDirAppend, GrowsThePageTableOneSlotPerPagePastOneHundred) {
+TEST(RowDirAppend, DoublesThePageTableWhenItIsFull) {
   HostTestScope host;
   Directory dir = NewDirectory();
   const int hundredPages = 100 * kRefsPerPage;
@@ -122,19 +122,21 @@ TEST(RowDirAppend, GrowsThePageTableOneSlotPerPagePastOneHundred) {
   const long live = host.LiveBlocks();
   host.ResetCounts();
   Append(dir.get(), hundredPages, 1);
-  EXPECT_EQ(dir->pageSlots, 101);
+  EXPECT_EQ(dir->pageSlots, 200);
   EXPECT_EQ(dir->lastPage, 100);
   EXPECT_NE(dir->pages, oldTable);
   EXPECT_EQ(host.Calls(HostOp::kMalloc), 2);  // new table and new page
   EXPECT_EQ(host.LiveBlocks(), live + 1);     // the old table went back
 
+  // The next hundred pages take a page each and no table.
   host.ResetCounts();
-  Append(dir.get(), hundredPages + 1, kRefsPerPage - 1);  // fills page 100
-  EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);
-  Append(dir.get(), hundredPages + kRefsPerPage, 1);
-  EXPECT_EQ(dir->pageSlots, 102);
-  EXPECT_EQ(host.Calls(HostOp::kMalloc), 2);
-  ExpectRows(dir.get(), hundredPages + kRefsPerPage + 1);
+  Append(dir.get(), hundredPages + 1, 100 * kRefsPerPage - 1);
+  EXPECT_EQ(dir->pageSlots, 200);
+  EXPECT_EQ(dir->lastPage, 199);
+  EXPECT_EQ(host.Calls(HostOp::kMalloc), 99);
+  Append(dir.get(), 200 * kRefsPerPage, 1);
+  EXPECT_EQ(dir->pageSlots, 400);
+  ExpectRows(dir.get(), 200 * kRefsPerPage + 1);
 }
 
 TEST(RowDirAppend, StoresAnAddressWithItsLowBitCleared) {
@@ -222,6 +224,35 @@ void ReleaseShared(RowDirectory* d) {
   TovMemoryFree(shared);
   TovMemoryFree(d->pages);
   TovMemoryFree(d);
+}
+
+// Near the 16-bit limit a doubling stops at 65535 slots.
+TEST(RowDirAppend, GrowsNoFurtherThanTheLastPageSlot) {
+  HostTestScope host;
+  RowDirectory* d = FabricateFull(40000);
+  ASSERT_EQ(RowDirAppend(d, FakeRow(0)), eTovTrue);
+  EXPECT_EQ(d->pageSlots, kMaxPageSlots);
+  EXPECT_EQ(d->lastPage, 40000);
+  EXPECT_EQ(d->rowCount, 40000 * kRefsPerPage + 1);
+  for (int p = d->lastPage + 1; p < d->pageSlots; ++p) ASSERT_EQ(d->pages[p], nullptr) << "slot " << p;
+  ReleaseShared(d);
+}
+
+// Fetching ahead stops at the row count: a directory whose page table is
+// full has no slot past its last page (reading one is a heap overflow under
+// AddressSanitizer), and one whose last page is full has a null slot next.
+TEST(RowDirFetchAhead, ReadsNoEntryAtOrPastTheRowCount) {
+  HostTestScope host;
+  RowDirectory* full = FabricateFull(3);
+  Directory onePage = NewDirectory();
+  Append(onePage.get(), 0, kRefsPerPage);
+  for (const RowDirectory* d : {static_cast<const RowDirectory*>(full), static_cast<const RowDirectory*>(onePage.get())}) {
+    for (std::int64_t n : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{d->rowCount} - 1, std::int64_t{d->rowCount},
+                           std::int64_t{d->rowCount} + kRowsFetchedAhead, std::int64_t{1} << 40}) {
+      RowDirFetchAhead(d, n);
+    }
+  }
+  ReleaseShared(full);
 }
 
 TEST(RowDirAppend, StopsAtTheLastPageSlot) {

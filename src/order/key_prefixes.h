@@ -1,0 +1,157 @@
+// Key prefixes: for each position of a group about to be sorted, an 8-byte
+// number whose order never contradicts the row comparison under the table's
+// criteria, so that most comparisons are decided without reading the stored
+// rows (which lie at random addresses once sorted) or calling the host.
+//
+// Safety rules:
+//  - Order. A row that sorts before another never has a greater prefix, and
+//    a later key's bytes follow in the prefix only after an earlier key that
+//    was encoded exactly. Two different prefixes decide; equal prefixes go to
+//    the stored rows. A position whose keys cannot be encoded (NaN, a packed
+//    value that will not unpack or gives no double, a text without a host sort
+//    key, ...) has no prefix, and its comparisons take the full way.
+//  - Freshness. Prefixes are used only while the table's keys generation,
+//    criteria list, directory and the arena's update count are those they
+//    were built under, and only for positions inside the range they cover;
+//    exchange moves them with the rows and drops them when a row would leave
+//    the range.
+//  - Memory. The block is taken before a sort (initSort, and the sorts into
+//    runs), never during one; without it the sort runs the full way, with the
+//    same calls and result. A host code while building drops the prefixes and
+//    goes on to the caller as it would from the comparison.
+//
+// Layout of a prefix: the criteria's keys one after another, each a field of
+// a marker byte (0 null, 1 a value: nulls first) and the value's bytes in an
+// order-preserving form, all of the field's bytes inverted for a descending
+// key; bytes left after the last key are 0. Widths: double, time, day-time
+// interval and packed numbers 1 + 8; year-month interval 1 + 5; date 1 + 6;
+// timestamp 1 + 6 + 8; text and bits take what is left. A key wider than
+// what is left is cut there, and no key follows it.
+#pragma once
+
+#include <cstdint>
+
+#include "KySqlData.h"
+#include "foundation/host_sort_key.h"
+#include "storage/arena.h"
+#include "storage/descriptor.h"
+#include "storage/row_directory.h"
+#include "storage/table_impl.h"
+#include "tmptbl/CTovOrderCriterias.h"
+
+namespace tmptbl {
+
+// A stored prefix: the top bit says that the position has one, the other 63
+// bits are the encoded keys shifted right by one (cut by a bit: still in
+// order). A position without a prefix holds 0. One word a position, so that
+// a comparison reads two words of one array.
+inline constexpr std::uint64_t kPrefixPresent = std::uint64_t{1} << 63;
+
+// One host block: this record, then `capacity` prefixes. Positions index
+// the array directly.
+struct KeyPrefixes {
+  std::int64_t capacity;          // positions 0..capacity-1 have room
+  TovLong lo, hi;                 // the covered positions, once built
+  bool built;                     // false: nothing here may be read
+  std::uint32_t generation;       // the table's keysGeneration when built
+  std::uint64_t updates;          // the arena's update count when built
+  const RowDirectory* directory;  // the directory they describe (borrowed)
+  const CTovOrderCriterias* criteria;  // the list they encode (borrowed): a list
+                                       // moved in without a new generation is caught too
+  std::uint64_t* keys;            // into the block: stored prefixes, 0 for none
+};
+
+// Groups smaller than this are sorted the full way: building would cost more
+// than it saves.
+inline constexpr TovLong kPrefixMinRows = 16;
+
+// Makes sure the table has a prefix block with room for every row, taking
+// one (and giving back a smaller one) when needed; without memory the table
+// has none. Changes no prefix's validity otherwise. Host codes from the
+// allocator pass to the caller.
+void ReservePrefixes(TempTableImpl* impl);
+
+// Builds the prefixes of positions lo..hi under the table's criteria, unless
+// those are already valid and cover the range. Nothing without a block, for
+// a range under kPrefixMinRows, or when the first key cannot be encoded for
+// any row. REQUIRES: 0 <= lo <= hi < rowCount.
+void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi);
+
+// Whether prefixes are built and read at all (tests turn them off).
+extern bool g_keyPrefixesEnabled;
+
+// The arena's update count (0 without an arena).
+inline std::uint64_t ArenaUpdates(const TempTableImpl* impl) {
+  const StorageState* state = impl->storage != nullptr ? impl->storage->state() : nullptr;
+  return state != nullptr ? state->updates : 0;
+}
+
+// Whether the table's prefixes were built under what the table has now and
+// cover lo..hi. Inline: every comparison of a sort asks.
+inline bool PrefixesValidOver(const TempTableImpl* impl, TovLong lo, TovLong hi) {
+  const KeyPrefixes* p = impl->prefixes;
+  return g_keyPrefixesEnabled && p != nullptr && p->built && p->generation == impl->keysGeneration &&
+         p->criteria == impl->criteria && p->directory == impl->directory && p->updates == ArenaUpdates(impl) &&
+         lo >= p->lo && hi <= p->hi;
+}
+
+// Whether the table's prefixes may be read for positions i and j now, and
+// both have one.
+inline bool PrefixesUsable(const TempTableImpl* impl, TovLong i, TovLong j) {
+  if (!PrefixesValidOver(impl, i < j ? i : j, i < j ? j : i)) return false;
+  return (impl->prefixes->keys[i] & impl->prefixes->keys[j] & kPrefixPresent) != 0;
+}
+
+// -1, 0, 1: the order of the prefixes of i and j. REQUIRES: PrefixesUsable.
+inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
+  const std::uint64_t a = impl->prefixes->keys[i], b = impl->prefixes->keys[j];
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Moves the prefixes with the rows that exchange swaps at i and j; when only
+// one of them lies inside the covered range, the prefixes are dropped.
+void ExchangePrefixes(TempTableImpl* impl, TovLong i, TovLong j);
+
+// A new keys generation for the table: every prefix built before is stale,
+// except, with Carry::kValid, prefixes that were valid and that the change
+// does not touch (termSort closes a phase without changing keys or order).
+enum class Carry { kNone, kValid };
+void NewKeysGeneration(TempTableImpl* impl, Carry carry = Carry::kNone);
+
+// The plan of a prefix under a criteria list: what each key contributes.
+struct PrefixKey {
+  const ColumnDesc* column;
+  bool descending;
+  TovULong collation;  // text: the effective collation
+};
+struct PrefixPlan {
+  static constexpr int kMaxKeys = 8;  // a key takes at least a byte
+  PrefixKey keys[kMaxKeys];
+  int count = 0;  // 0: no prefix can be made
+  SortKeyFunction sortKey = nullptr;  // the host's, when a text key is planned
+};
+
+// Planning and encoding, for the build and the key search: the plan of
+// `criteria` over `descriptor` (host calls:
+// isNumeric of each packed key's prototype), and one row's prefix under it
+// (host calls for packed keys: unpack into the column's prototype, isNull,
+// getDouble), in the stored form. False when the row has no prefix.
+bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan);
+bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
+// The same, with key k's value read from keyRows[k] (the key search writes
+// one stored row per criterion).
+bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix);
+
+// Whether the table's prefixes may be read now at all, and for position p.
+inline bool PrefixesCurrent(const TempTableImpl* impl) {
+  return impl->prefixes != nullptr && PrefixesValidOver(impl, impl->prefixes->lo, impl->prefixes->hi);
+}
+inline bool PrefixAt(const TempTableImpl* impl, TovLong p) {
+  const KeyPrefixes* prefixes = impl->prefixes;
+  return p >= prefixes->lo && p <= prefixes->hi && (prefixes->keys[p] & kPrefixPresent) != 0;
+}
+
+// For tests: whether prefixes are built and read at all (on by default).
+void EnableKeyPrefixes(bool on);
+
+}  // namespace tmptbl

@@ -1,0 +1,517 @@
+// Key prefixes: that they never contradict the row comparison, that a sort
+// with them makes exactly the engine calls and permutation a sort without
+// them makes, that stale prefixes are never read, and that a sort without
+// their memory still sorts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "KySqlDataTesting.h"
+#include "foundation/host_sort_key.h"
+#include "order/key_prefixes.h"
+#include "order/row_compare.h"
+#include "order/runs.h"
+#include "storage/row_directory.h"
+#include "support/cell_model.h"
+#include "support/codes.h"
+#include "support/criteria.h"
+#include "support/directory.h"
+#include "support/fault_sweep.h"
+
+namespace {
+
+using namespace tmptbl_test;
+using tmptbl::TableAccess;
+
+constexpr TovULong kOwn = CTovOrderCriterias::kColumnCollation;
+
+// Turns prefixes off for a scope.
+struct PrefixesOff {
+  PrefixesOff() { tmptbl::EnableKeyPrefixes(false); }
+  ~PrefixesOff() { tmptbl::EnableKeyPrefixes(true); }
+};
+
+// The collations a key on a column of `type` is tried with.
+std::vector<TovULong> CollationsOf(Type type) {
+  if (type == Type::kText || type == Type::kTextCi) return {kOwn, kTovCollationBinary, kTovCollationCaseInsensitive};
+  return {kOwn};
+}
+
+// Values beyond the small domains of RandomCell: extremes, -0, NaN, integers
+// past 2^53, texts that share their first units (surrogate pairs and units
+// below 0x100 among them), longer bit strings.
+Cell WideCell(Type type, std::mt19937& rng) {
+  if (rng() % 3 != 0) return RandomCell(type, rng);
+  Cell c;
+  c.null = false;
+  auto pick = [&](auto values) { return values[rng() % values.size()]; };
+  const double inf = std::numeric_limits<double>::infinity();
+  switch (type) {
+    case Type::kInteger:
+      c.whole = pick(std::vector<std::int64_t>{(std::int64_t{1} << 53), (std::int64_t{1} << 53) + 1,
+                                               -(std::int64_t{1} << 53) - 1, INT64_MIN + 1, INT64_MAX - 1, 255, 256});
+      break;
+    case Type::kDouble:
+    case Type::kRawDouble:
+      c.real = pick(std::vector<double>{-0.0, 0.0, 5e-324, -5e-324, 1.7976931348623157e308, -inf,
+                                        std::nan(""), 1.0000000000000002, 1.0});
+      break;
+    case Type::kText:
+    case Type::kTextCi: {
+      const std::u16string stems[] = {u"abc", u"ABC", u"ab\u00C9", u"\U0001F600a", u"\u00FFz"};
+      c.text = stems[rng() % 5];
+      for (unsigned n = rng() % 6; n > 0; --n) c.text.push_back(u"aAbB\u00E9\u00C9\u0178\u00B5\u00DF\u0100"[rng() % 10]);
+      break;
+    }
+    case Type::kBits:
+      for (unsigned n = 7 + rng() % 14; n > 0; --n) c.text.push_back(rng() % 2 == 0 ? u'0' : u'1');
+      break;
+    case Type::kDate:
+      c.whole = pick(std::vector<std::int64_t>{1, 1999, 9999});
+      c.minor = (1 + rng() % 12) * 32 + 1 + rng() % 28;
+      break;
+    case Type::kTime:
+      c.real = pick(std::vector<double>{0, 0.001, 86399.999});
+      break;
+    case Type::kTimestamp:
+      c.whole = pick(std::vector<std::int64_t>{1999, 2000});
+      c.minor = 33;
+      c.real = pick(std::vector<double>{0, 0.001, 86399.999});
+      break;
+    case Type::kYm:
+      c.whole = pick(std::vector<std::int64_t>{1000000, 4294967295LL, 2}) * (rng() % 2 == 0 ? 1 : -1);
+      break;
+    case Type::kDt:
+      c.real = pick(std::vector<double>{1e12, 0.25, 2.5e-9}) * (rng() % 2 == 0 ? 1 : -1);
+      break;
+  }
+  return c;
+}
+
+// A prefix order that contradicts the full comparison fails: over every pair
+// of rows, for a key on every type (every collation, both directions) alone
+// and followed by a second key.
+TEST(KeyPrefixes, NeverContradictTheRowComparison) {
+  HostTestScope host;
+  std::mt19937 rng(20270102);
+  const Types types(std::begin(kAllTypes), std::end(kAllTypes));
+  ModelRows rows(120);
+  for (ModelRow& row : rows) {
+    for (Type t : types) row.push_back(WideCell(t, rng));
+  }
+  TablePtr table = MakeModelTable(types, rows);
+  ASSERT_TRUE(table);
+  const tmptbl::TempTableImpl* impl = Impl(*table);
+  std::vector<const unsigned char*> stored;
+  for (TovLong p = 0; p < table->getRowQty(); ++p) stored.push_back(tmptbl::RowDirAddress(impl->directory, p));
+
+  for (int first = 0; first < kTypeCount; ++first) {
+    for (TovULong collation : CollationsOf(types[first])) {
+      for (ETovOrderSpec direction : {eTovAscending, eTovDescending}) {
+        for (int second : {-1, (first + 1) % kTypeCount, (first + 6) % kTypeCount}) {
+          Keys keys = {{static_cast<std::uint32_t>(first), direction, collation}};
+          if (second >= 0) keys.push_back({static_cast<std::uint32_t>(second), eTovDescending, kOwn});
+          SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(keys));
+          CriteriaPtr criteria = MakeCriteria(keys);
+          tmptbl::PrefixPlan plan;
+          ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *criteria, &plan));
+          std::vector<std::uint64_t> prefix(stored.size());
+          std::vector<bool> has(stored.size());
+          for (std::size_t p = 0; p < stored.size(); ++p) {
+            std::uint64_t value = 0;
+            has[p] = tmptbl::EncodePrefix(plan, stored[p], &value);
+            prefix[p] = value;
+          }
+          int decided = 0;
+          for (std::size_t a = 0; a < stored.size(); ++a) {
+            for (std::size_t b = 0; b < stored.size(); ++b) {
+              if (!has[a] || !has[b] || prefix[a] == prefix[b]) continue;
+              const int full = tmptbl::CompareRowsUnder(impl->descriptor, *criteria, stored[a], stored[b],
+                                                        tmptbl::KeyDirection::kHonoured);
+              ASSERT_EQ(full < 0, prefix[a] < prefix[b])
+                  << "rows " << testing::PrintToString(rows[a]) << " and " << testing::PrintToString(rows[b]);
+              ASSERT_NE(full, 0);
+              ++decided;
+            }
+          }
+          EXPECT_GT(decided, 0);  // the prefixes do decide
+        }
+      }
+    }
+  }
+}
+
+// A position without an order the library can know has no prefix; and a
+// text key has none without the host's sort key.
+TEST(KeyPrefixes, LeaveOutWhatTheyCannotOrder) {
+  HostTestScope host;
+  const Types types = {Type::kDouble, Type::kRawDouble, Type::kText};
+  Cell nan;
+  nan.null = false;
+  nan.real = std::nan("");
+  Cell one = nan;
+  one.real = 1;
+  Cell text;
+  text.null = false;
+  text.text = u"a";
+  TablePtr table = MakeModelTable(types, {{nan, one, text}, {one, nan, text}});
+  ASSERT_TRUE(table);
+  const tmptbl::TempTableImpl* impl = Impl(*table);
+  for (std::uint32_t column : {0u, 1u}) {
+    CriteriaPtr keys = MakeCriteria({{column}});
+    tmptbl::PrefixPlan plan;
+    ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *keys, &plan));
+    std::uint64_t value = 0;
+    EXPECT_FALSE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, column), &value));
+    EXPECT_TRUE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, 1 - column), &value));
+  }
+  CriteriaPtr byText = MakeCriteria({{2}});
+  tmptbl::PrefixPlan plan;
+  EXPECT_NE(tmptbl::HostSortKey(), nullptr);  // found in the host's module by name
+  EXPECT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *byText, &plan));
+  tmptbl::OverrideHostSortKey(nullptr);
+  EXPECT_FALSE(tmptbl::PlanPrefixes(impl->descriptor, *byText, &plan));
+  tmptbl::RestoreHostSortKey();
+}
+
+// --- The engine's calls -------------------------------------------------------
+
+// A table that records every call the engine makes of its five operations,
+// with the positions and the sign of the answer.
+class RecordingTable : public CTovTempTable {
+ public:
+  using Call = std::array<long, 4>;  // operation, two positions, sign of the answer
+  explicit RecordingTable(const CTovTempTable& source) : CTovTempTable(source) {}
+  std::vector<Call> calls;
+
+ private:
+  static long Sign(long r) { return (r > 0) - (r < 0); }
+  int compare(TovLong i, TovLong j) override {
+    const int r = TableAccess::Compare(*this, i, j);
+    calls.push_back({0, i, j, Sign(r)});
+    return r;
+  }
+  void exchange(TovLong i, TovLong j) override {
+    calls.push_back({1, i, j, 0});
+    TableAccess::Exchange(*this, i, j);
+  }
+  int PairOrder(TovLong i, TovLong j) override {
+    const int r = TableAccess::PairOrder(*this, i, j);
+    calls.push_back({2, i, j, Sign(r)});
+    return r;
+  }
+  int setbounds(TovLong lo, TovLong hi) override {
+    const int r = TableAccess::SetBounds(*this, lo, hi);
+    calls.push_back({3, lo, hi, r});
+    return r;
+  }
+  int getbounds(TovLong* lo, TovLong* hi) override {
+    const TovLong from = *lo, to = *hi;
+    const int r = TableAccess::GetBounds(*this, lo, hi);
+    calls.push_back({4, from, to, r});
+    calls.push_back({5, *lo, *hi, 0});
+    return r;
+  }
+};
+
+struct SortRecord {
+  std::vector<RecordingTable::Call> calls;
+  std::vector<const unsigned char*> rows;
+  std::vector<TovLong> marks;
+  TovLong firstDuplicate = -1;
+  bool operator==(const SortRecord&) const = default;
+};
+
+// Sorts a copy of `source` into runs under `keys` (all of it, or lo..hi of
+// it), then sorts it again by the second key list inside the phase, as
+// isuniq and the distinct pass do.
+SortRecord RecordSort(const CTovTempTable& source, const Keys& keys, const Keys& again, TovLong lo, TovLong hi) {
+  RecordingTable table(source);
+  CriteriaPtr first = MakeCriteria(keys), second = MakeCriteria(again);
+  SortRecord record;
+  EXPECT_EQ(tmptbl::SortIntoRuns(table, *first), tmptbl::RunSort::kSorted);
+  record.marks = MarkedRows(table);
+  EXPECT_EQ(tmptbl::SortRangeIntoRuns(table, *second, lo, hi, &record.firstDuplicate), tmptbl::RunSort::kSorted);
+  record.calls = table.calls;
+  record.rows = RowAddresses(table);
+  const std::vector<TovLong> marks = MarkedRows(table);
+  record.marks.insert(record.marks.end(), marks.begin(), marks.end());
+  return record;
+}
+
+Keys RandomKeys(const Types& types, std::mt19937& rng) {
+  Keys keys;
+  for (unsigned n = 1 + rng() % 3; n > 0; --n) {
+    const auto column = static_cast<std::uint32_t>(rng() % types.size());
+    const std::vector<TovULong> collations = CollationsOf(types[column]);
+    keys.push_back({column, rng() % 2 == 0 ? eTovAscending : eTovDescending,
+                    collations[rng() % collations.size()]});
+  }
+  return keys;
+}
+
+// With and without prefixes the engine makes the same calls and leaves the
+// same permutation and marks: tables of every type, both directions, both
+// collations, nulls and duplicates.
+TEST(KeyPrefixes, LeaveTheEngineCallsAndThePermutationAsTheyWere) {
+  HostTestScope host;
+  std::mt19937 rng(7);
+  const Types types(std::begin(kAllTypes), std::end(kAllTypes));
+  std::int64_t comparedWith = 0, comparedWithout = 0;  // host comparisons made
+  for (int round = 0; round < 24; ++round) {
+    const int count = 20 + static_cast<int>(rng() % 300);
+    ModelRows rows(static_cast<std::size_t>(count));
+    for (ModelRow& row : rows) {
+      for (Type t : types) row.push_back(WideCell(t, rng));
+    }
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    const Keys keys = RandomKeys(types, rng), again = RandomKeys(types, rng);
+    const auto lo = static_cast<TovLong>(rng() % (count / 2));
+    const auto hi = static_cast<TovLong>(count / 2 + rng() % (count / 2));
+    SCOPED_TRACE(testing::Message() << "round " << round << " keys " << testing::PrintToString(keys) << " then "
+                                    << testing::PrintToString(again) << " over " << lo << ".." << hi);
+    SortRecord without;
+    host.ResetCounts();
+    {
+      PrefixesOff off;
+      without = RecordSort(*table, keys, again, lo, hi);
+    }
+    comparedWithout += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
+    host.ResetCounts();
+    const SortRecord with = RecordSort(*table, keys, again, lo, hi);
+    comparedWith += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
+    ASSERT_EQ(with.calls.size(), without.calls.size());
+    EXPECT_TRUE(with == without);
+  }
+  // Not vacuous: the prefixes decided comparisons the host made before.
+  EXPECT_LT(comparedWith, comparedWithout);
+}
+
+// --- Staleness ----------------------------------------------------------------
+
+// Each case sorts with prefixes, changes what they were built from, and sorts
+// again in a way that could read them; the rows must then come in the order
+// the model gives (the order a fresh table's sort of the same rows has).
+TEST(KeyPrefixes, AreNeverReadStale) {
+  const Types types = {Type::kInteger, Type::kDouble, Type::kTextCi};
+  const Keys up = {{0, eTovAscending}, {1, eTovAscending}};
+  const Keys down = {{0, eTovDescending}, {2, eTovDescending}};
+  struct Case {
+    const char* name;
+    // Leaves `table` (sorted by `up` with prefixes) sorted by `Case::keys`;
+    // may use `copy`, a copy of it made after its sort.
+    std::function<void(CTovTempTable& table, CTovTempTable& copy, HostTestScope& host)> act;
+    Keys keys;  // the order the rows must end in
+  };
+  auto negateThroughCopy = [](CTovTempTable& copy) {
+    CTovInteger value;
+    for (bool ok = copy.First() == eTovTrue; ok; ok = copy.Next() == eTovTrue) {
+      ASSERT_EQ(copy.getColumn(0, &value), eTovTrue);
+      if (value.isNull() == eTovTrue) continue;
+      value.setValue(value.getValue() == INT64_MIN ? INT64_MAX : -value.getValue());
+      ASSERT_EQ(copy.updateColumn(0, &value), eTovTrue);
+    }
+  };
+  auto all = [](CTovTempTable& t) { return t.getRowQty() - 1; };
+  auto throwAt = [&](long successes) {
+    return [=](CTovTempTable& t, CTovTempTable&, HostTestScope& host) {
+      CriteriaPtr keys = MakeCriteria(down);
+      ASSERT_EQ(t.initSort(*keys, eTovSortGroupsSearchable), eTovTrue);
+      host.ThrowAfter(HostOp::kAny, successes, 31337);
+      const auto got = Catch([&] { return t.utl_WaveOrderH(4, 0, t.getRowQty() - 1); });
+      host.Disarm();
+      ASSERT_EQ(got.code, 31337);
+      ASSERT_EQ(t.utl_WaveOrderM(0, t.getRowQty() - 1), 1);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"updateColumn through a copy, then utl_WaveOrderH after initSort",
+       [&](CTovTempTable& t, CTovTempTable& copy, HostTestScope&) {
+         CriteriaPtr keys = MakeCriteria(up);
+         ASSERT_EQ(t.initSort(*keys, eTovSortGroupsSearchable), eTovTrue);
+         ASSERT_GT(t.utl_WaveOrderH(4, 0, all(t)), 0);  // prefixes built
+         negateThroughCopy(copy);
+         SetMark(t, all(t));
+         for (TovLong p = 0; p < all(t); ++p) tmptbl::RowEntryClearMark(tmptbl::RowDirRef(Dir(t), p));
+         ASSERT_GT(t.utl_WaveOrderH(4, 0, all(t)), 0);
+       },
+       up},
+      {"updateColumn through a copy, then a direct utl_WaveOrderM",
+       [&](CTovTempTable& t, CTovTempTable& copy, HostTestScope&) {
+         negateThroughCopy(copy);
+         ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
+       },
+       up},
+      {"setCriteria inside the sorting phase",
+       [&](CTovTempTable& t, CTovTempTable&, HostTestScope&) {
+         CriteriaPtr keys = MakeCriteria(down);
+         ASSERT_EQ(t.setCriteria(*keys), eTovTrue);
+         ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
+       },
+       down},
+      {"isuniq on the sorting table, then its own keys again",
+       [&](CTovTempTable& t, CTovTempTable&, HostTestScope&) {
+         CriteriaPtr keys = MakeCriteria(down);
+         ASSERT_EQ(t.setCriteria(*keys), eTovTrue);
+         t.isuniq(0, all(t));  // sorts by every column, puts `down` back
+         ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
+       },
+       down},
+      {"the distinct pass on the sorting table, then its own keys again",
+       [&](CTovTempTable& t, CTovTempTable&, HostTestScope&) {
+         CriteriaPtr keys = MakeCriteria(down);
+         ASSERT_EQ(t.setCriteria(*keys), eTovTrue);
+         TovLong distinct = 0;
+         ETovBoolean nullLeftOut = eTovFalse;
+         ASSERT_EQ(t.count(1, &distinct, 0, all(t), eTovDistinct, &nullLeftOut), eTovTrue);  // sorts by column 1
+         ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
+       },
+       down},
+      // The first throw lands while the prefixes are built, the second in a
+      // comparison once they are.
+      {"a code thrown while building, then a direct utl_WaveOrderM", throwAt(150), down},
+      {"a code thrown from a comparison midway, then a direct utl_WaveOrderM", throwAt(900), down},
+      {"a copy and an assignment of the sorting table, sorted anew",
+       [&](CTovTempTable& t, CTovTempTable& copy, HostTestScope&) {
+         CriteriaPtr keys = MakeCriteria(down);
+         ASSERT_EQ(copy.setCriteria(*keys), eTovTrue);
+         ASSERT_EQ(copy.utl_WaveOrderM(0, all(copy)), 1);
+         t = copy;  // t's prefixes go with its old record
+         ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
+       },
+       down},
+      {"positions outside the covered range",
+       [&](CTovTempTable& t, CTovTempTable&, HostTestScope&) {
+         CriteriaPtr keys = MakeCriteria(down);
+         ASSERT_EQ(tmptbl::SortRangeIntoRuns(t, *keys, 40, 120), tmptbl::RunSort::kSorted);
+         ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
+       },
+       down},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTestScope host;
+    std::mt19937 rng(99);
+    const ModelRows rows = RandomRows(types, 200, rng);
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    CriteriaPtr keys = MakeCriteria(up);
+    ASSERT_EQ(tmptbl::SortIntoRuns(*table, *keys), tmptbl::RunSort::kSorted);
+    ASSERT_NE(Impl(*table)->prefixes, nullptr);
+    ASSERT_TRUE(Impl(*table)->prefixes->built);
+    CTovTempTable copy(*table);
+    c.act(*table, copy, host);
+    const ModelRows now = ReadModelRows(*table, types);
+    EXPECT_TRUE(IsOrdered(types, c.keys, now));
+    // A fresh table's sort of the same rows gives the same order of keys.
+    TablePtr fresh = MakeModelTable(types, now);
+    ASSERT_TRUE(fresh);
+    CriteriaPtr want = MakeCriteria(c.keys);
+    ASSERT_EQ(tmptbl::SortIntoRuns(*fresh, *want), tmptbl::RunSort::kSorted);
+    const ModelRows freshRows = ReadModelRows(*fresh, types);
+    for (std::size_t p = 0; p + 1 < now.size(); ++p) {
+      ASSERT_EQ(OrderRows(types, c.keys, now[p], freshRows[p]), 0) << "position " << p;
+    }
+  }
+}
+
+// --- Search ---------------------------------------------------------------------
+
+// Search reads the prefixes of a sorted table: the same answers and cursor
+// as without them, for keys drawn from the table and keys it does not hold.
+TEST(KeyPrefixes, SearchFindsWhatItFindsWithoutThem) {
+  HostTestScope host;
+  std::mt19937 rng(31);
+  const Types types = {Type::kInteger, Type::kTextCi, Type::kDate, Type::kDouble};
+  std::int64_t comparedWith = 0, comparedWithout = 0;
+  for (int round = 0; round < 12; ++round) {
+    const ModelRows rows = RandomRows(types, 200, rng);
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    Keys keys = RandomKeys(types, rng);
+    for (Key& k : keys) k.collation = kOwn;  // Search orders texts by their column's collation
+    SCOPED_TRACE(testing::Message() << "round " << round << " keys " << testing::PrintToString(keys));
+    CriteriaPtr criteria = MakeCriteria(keys);
+    ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+    ASSERT_EQ(table->termSort(), eTovTrue);
+    ASSERT_TRUE(tmptbl::PrefixesCurrent(Impl(*table)));
+    for (int probe = 0; probe < 40; ++probe) {
+      ValuePool pool;
+      const ModelRow& from = rows[rng() % rows.size()];
+      CTovIRow key(static_cast<int>(keys.size()));
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        const Type type = types[keys[k].column];
+        const Cell cell = probe % 4 == 0 ? RandomCell(type, rng) : from[keys[k].column];
+        key.set(static_cast<int>(k), ValueOf(pool, type, cell));
+      }
+      ASSERT_EQ(table->Absolute(0), eTovTrue);
+      host.ResetCounts();
+      Caught<ETovBoolean> without;
+      {
+        PrefixesOff off;
+        without = Catch([&] { return table->Search(key); });
+      }
+      comparedWithout += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
+      const TovLong cursorWithout = table->getRowNum();
+      ASSERT_EQ(table->Absolute(0), eTovTrue);
+      host.ResetCounts();
+      const Caught<ETovBoolean> with = Catch([&] { return table->Search(key); });
+      comparedWith += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
+      EXPECT_EQ(with, without);
+      EXPECT_EQ(table->getRowNum(), cursorWithout);
+    }
+  }
+  EXPECT_LT(comparedWith, comparedWithout);
+}
+
+// --- The prefixes' memory -----------------------------------------------------
+
+// Whatever allocation fails, a sort that reports success has the permutation
+// of a sort with all its memory; the prefix block's failure is absorbed.
+TEST(KeyPrefixes, MissingMemorySortsTheSameWay) {
+  const Types types = {Type::kInteger, Type::kText, Type::kDt};
+  const Keys keys = {{1, eTovDescending, kTovCollationCaseInsensitive}, {0}, {2}};
+  std::mt19937 rng(5);
+  const ModelRows rows = RandomRows(types, 150, rng);
+  std::vector<int> want;  // the input positions of the rows, in sorted order
+  {
+    HostTestScope host;
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    const auto input = RowAddresses(*table);
+    CriteriaPtr criteria = MakeCriteria(keys);
+    ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+    for (const unsigned char* row : RowAddresses(*table)) {
+      want.push_back(static_cast<int>(std::find(input.begin(), input.end(), row) - input.begin()));
+    }
+  }
+  int absorbed = 0;
+  SweepFaults([&](FaultRun& run) {
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    const auto input = RowAddresses(*table);
+    CriteriaPtr criteria = MakeCriteria(keys);
+    auto [code, result] = run.Inject([&] { return tmptbl::SortIntoRuns(*table, *criteria); });
+    if (code != 0 || result != tmptbl::RunSort::kSorted) {
+      EXPECT_TRUE(run.IsExpectedCode(code, {run.Raises() ? 40968 : 0}));
+      return;
+    }
+    std::vector<int> got;
+    for (const unsigned char* row : RowAddresses(*table)) {
+      got.push_back(static_cast<int>(std::find(input.begin(), input.end(), row) - input.begin()));
+    }
+    EXPECT_EQ(got, want);
+    if (run.Injected() && !run.ThrowsFromHost()) ++absorbed;
+  });
+  EXPECT_GT(absorbed, 0);  // the prefix block's failure, at least
+}
+
+}  // namespace
