@@ -1,0 +1,1019 @@
+// The table program: decoding, running each operation on the library and on
+// the model, and comparing the two.
+//
+// Faults: an ArmFault operation makes the next operation's library calls
+// fail (the n-th allocation, or the n-th host call of a kind throws a code);
+// SetAccount switches the host's account between raising codes and
+// returning failure results. After a call that met an injected fault the
+// program accepts the documented failure (a code of the fault or 40968, or
+// false), then checks that the table holds the same rows as before.
+#include "table_program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "KySqlDataTesting.h"
+#include "byte_source.h"
+#include "model_value.h"
+#include "table_model.h"
+#include "tmptbl/error_codes.h"
+#include "tmptbl/tmptbl.h"
+
+namespace tmptbl_fuzz {
+namespace {
+
+constexpr int kSlots = 3;
+constexpr int kMaxOperations = 48;
+constexpr int kMaxColumns = 6;
+constexpr TovULong kRowArea = 61440 - 8;  // a block less its link word
+constexpr TovULong kMaxBits = 65535;
+constexpr int kThrownCode = 777;          // a code of the host's own
+
+// What a library call did.
+struct Outcome {
+  bool threw = false;
+  int code = 0;
+  std::int64_t injected = 0;  // faults injected during the call
+  bool faulted() const { return injected > 0; }
+};
+
+// A fault for the next operation's calls.
+struct Fault {
+  enum Kind { kNone, kAllocation, kThrow } kind = kNone;
+  std::int64_t after = 0;
+  bool persistent = false;
+  HostOp op = HostOp::kAny;
+  int code = kThrownCode;
+};
+
+const HostOp kThrowingOps[] = {
+    HostOp::kAny,      HostOp::kMalloc,        HostOp::kIncreaseAccount, HostOp::kDecreaseAccount,
+    HostOp::kCheckAccount, HostOp::kDuplicate, HostOp::kPackSize,        HostOp::kPackTo,
+    HostOp::kUnpackFrom, HostOp::kIsNull,      HostOp::kSetNull,         HostOp::kAssign,
+    HostOp::kIsEqual,  HostOp::kIsGreater,     HostOp::kTypeCode,        HostOp::kTypePredicate,
+    HostOp::kGetDouble, HostOp::kSetDouble,    HostOp::kBitLength,       HostOp::kGetBits,
+    HostOp::kSetBits,  HostOp::kSetUcChar,     HostOp::kComponent,       HostOp::kUcStrSize,
+    HostOp::kUcStrCopy, HostOp::kStrcmp,       HostOp::kRow,
+};
+
+bool IsPacked(TovLong type) { return type == kTovTypeInteger || type == kTovTypeDouble; }
+
+// The collation SQL gives a comparison of a column's text with a key's: 'K'
+// the key's, 'C' the column's, '=' the column's when both identifiers agree,
+// 'E' none (a conflict). Rows: the column's coercibility, columns: the key's.
+const char kCollationRule[4][4] = {
+    {'K', 'K', 'E', 'K'},  // coercible
+    {'C', '=', 'E', 'K'},  // implicit
+    {'E', 'E', 'E', 'K'},  // no collating sequence
+    {'C', 'C', 'C', '='},  // explicit
+};
+
+class Program {
+ public:
+  // Runs under `host`, which outlives the program: its end checks that
+  // the program's tables and values left nothing allocated.
+  Program(const std::uint8_t* data, std::size_t size, HostTestScope* host)
+      : in_(data, size), rules_(columns_), host_(host) {}
+
+  void Run() {
+    const std::uint8_t header = in_.Byte();
+    raise_ = (header & 1) == 0;
+    host_->SetAccountAnswer(raise_ ? 1 : 0);
+    DecodeColumns(1 + (header >> 1) % kMaxColumns);
+    for (step_ = 0; step_ < kMaxOperations && !in_.Exhausted(); ++step_) {
+      fault_ = pending_;
+      pending_ = Fault{};
+      const unsigned opcode = in_.Pick(kOperationCount);
+      opName_ = kOperations[opcode].name;
+      (this->*kOperations[opcode].run)();
+      fault_ = Fault{};
+      for (ModelTable& t : slots_) Verify(t);
+    }
+    // The rest of the tables go in an order the input gives.
+    opName_ = "final destruction";
+    const unsigned first = in_.Pick(kSlots);
+    for (int k = 0; k < kSlots; ++k) slots_[(first + k) % kSlots].table.reset();
+  }
+
+ private:
+  struct Operation {
+    const char* name;
+    void (Program::*run)();
+  };
+  static const Operation kOperations[];
+  static const unsigned kOperationCount;
+
+  // --- Checking ------------------------------------------------------------
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    std::fprintf(stderr, "table program: step %d (%s): %s\n", step_, opName_, what.c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+  void Require(bool ok, const std::string& what) const {
+    if (!ok) Fail(what);
+  }
+
+  // Runs a library call under the operation's fault; codes are caught.
+  template <typename R, typename F>
+  R Call(Outcome* out, R failure, F&& call) {
+    const std::int64_t before = host_->InjectedFailures();
+    if (fault_.kind == Fault::kAllocation) host_->FailAllocationAfter(fault_.after, fault_.persistent);
+    if (fault_.kind == Fault::kThrow) host_->ThrowAfter(fault_.op, fault_.after, fault_.code);
+    R result = failure;
+    try {
+      result = call();
+    } catch (int code) {
+      out->threw = true;
+      out->code = code;
+    } catch (...) {
+      host_->Disarm();
+      Fail("an exception that is not an int code");
+    }
+    host_->Disarm();
+    out->injected = host_->InjectedFailures() - before;
+    return result;
+  }
+
+  // After a call that the model says succeeds (`code` 0) or fails with
+  // `code` (-1: a silent refusal): whether it succeeded. A call that met an
+  // injected fault may fail instead, with the fault's code or 40968.
+  bool Check(const Outcome& o, bool ok, int code, const char* call) const {
+    const std::string at = std::string(call) + ": ";
+    if (o.threw) {
+      const bool expected = code > 0 && raise_ && o.code == code;
+      const bool injected = o.faulted() && (o.code == kTovNoMemory || o.code == fault_.code);
+      Require(expected || injected, at + "unexpected code " + std::to_string(o.code));
+      return false;
+    }
+    if (code == 0) {
+      Require(ok || o.faulted(), at + "failed without a fault");
+      return ok;
+    }
+    Require(!ok, at + "succeeded where it is refused (code " + std::to_string(code) + ")");
+    Require(code < 0 || !raise_ || o.faulted(), at + "refused without its code " + std::to_string(code));
+    return false;
+  }
+
+  // Reads every row of `t` through a copy (the table's own cursor stays).
+  std::vector<ModelRow> ReadRows(const ModelTable& t) {
+    CTovTempTable copy(*t.table);
+    const TovLong n = copy.getRowQty();
+    Require(n == t.rows(), "row count " + std::to_string(n) + ", model " + std::to_string(t.rows()));
+    std::vector<ModelRow> rows(static_cast<std::size_t>(n));
+    for (TovLong p = 0; p < n; ++p) {
+      Require(copy.Absolute(p) == eTovTrue, "Absolute(" + std::to_string(p) + ") refused");
+      for (int k = 0; k < rules_.columnCount(); ++k) {
+        HostValue out = NewHostValue(columns_[k].type);
+        Require(copy.getColumn(k, out.get()) == eTovTrue, "getColumn refused at row " + std::to_string(p));
+        rows[p].push_back(FromHost(*out));
+      }
+    }
+    return rows;
+  }
+
+  std::string RowText(const ModelRow& row) const {
+    std::string s = "(";
+    for (const ModelValue& v : row) s += Describe(v) + " ";
+    return s + ")";
+  }
+
+  // The table holds the model's rows in the model's order, its cursor where
+  // the model has it.
+  void Verify(ModelTable& t) {
+    if (!t.table) return;
+    Require(t.table->getRowNum() == (t.filled ? t.cursor : -1),
+            "getRowNum " + std::to_string(t.table->getRowNum()) + ", model " + std::to_string(t.cursor));
+    const std::vector<ModelRow> rows = ReadRows(t);
+    for (TovLong p = 0; p < t.rows(); ++p) {
+      Require(Identity(rows[p]) == Identity(t.Row(p)),
+              "row " + std::to_string(p) + " reads " + RowText(rows[p]) + ", model " + RowText(t.Row(p)));
+    }
+  }
+
+  // Takes the table's order of positions lo..hi (the rest must not have
+  // moved): the same rows, matched by value, in the table's order.
+  void TakeOrder(ModelTable& t, TovLong lo, TovLong hi) {
+    if (!t.filled) return;
+    const std::vector<ModelRow> rows = ReadRows(t);
+    const TovLong n = t.rows();
+    lo = std::max<TovLong>(lo, 0);
+    hi = std::min<TovLong>(hi, n - 1);
+    std::multimap<std::string, int> byValue;
+    for (TovLong p = lo; p <= hi; ++p) byValue.emplace(Identity(t.Row(p)), t.order[p]);
+    for (TovLong p = 0; p < n; ++p) {
+      const std::string id = Identity(rows[p]);
+      if (p < lo || p > hi) {
+        Require(id == Identity(t.Row(p)), "row " + std::to_string(p) + " outside the range moved");
+        continue;
+      }
+      auto at = byValue.find(id);
+      Require(at != byValue.end(), "row " + std::to_string(p) + " " + RowText(rows[p]) + " is not one of the table's");
+      t.order[p] = at->second;
+      byValue.erase(at);
+    }
+  }
+
+  // --- Decoding ------------------------------------------------------------
+
+  void DecodeColumns(int count) {
+    static const TovULong kCollations[] = {kTovCollationBinary, kTovCollationCaseInsensitive, 7};
+    for (int k = 0; k < count; ++k) {
+      ColumnSpec c;
+      c.type = static_cast<TovLong>(1 + in_.Pick(kTypeCount));
+      if (c.type == kTovTypeChar) {
+        const std::uint8_t b = in_.Byte();
+        c.collation = kCollations[b % 3];
+        c.coercibility = static_cast<ETovCAttr>((b / 3) % 4);
+      }
+      columns_.push_back(c);
+      definitions_.push_back(ToHost(NullOf(c.type), c.collation, c.coercibility));
+    }
+  }
+
+  ModelTable& Slot() { return slots_[in_.Pick(kSlots)]; }
+
+  // A position near the table: mostly inside, sometimes just outside.
+  TovLong Position(const ModelTable& t) {
+    const TovLong n = t.rows();
+    switch (in_.Pick(8)) {
+      case 0: return -1;
+      case 1: return n;
+      case 2: return n - 1;
+      case 3: return 0;
+      default: return n > 0 ? static_cast<TovLong>(in_.U16() % n) : 0;
+    }
+  }
+  // A range lo..hi: the whole table mostly.
+  void Range(const ModelTable& t, TovLong* lo, TovLong* hi) {
+    if (in_.Pick(2) == 0) {
+      *lo = 0;
+      *hi = t.rows() - 1;
+    } else {
+      *lo = Position(t);
+      *hi = Position(t);
+    }
+  }
+
+  Criteria DecodeCriteria() {
+    static const ETovOrderSpec kDirections[] = {eTovAscending, eTovDescending, static_cast<ETovOrderSpec>(0),
+                                                static_cast<ETovOrderSpec>(7)};
+    static const TovULong kCollations[] = {CTovOrderCriterias::kColumnCollation, kTovCollationBinary,
+                                           kTovCollationCaseInsensitive};
+    Criteria c(in_.Pick(8) == 0 ? 0 : 1 + in_.Pick(3));
+    for (Criterion& k : c) {
+      k.column = in_.Pick(static_cast<unsigned>(rules_.columnCount()) + (in_.Pick(8) == 0 ? 1 : 0));
+      k.direction = kDirections[in_.Pick(4)];
+      k.collation = kCollations[in_.Pick(3)];
+    }
+    return c;
+  }
+  static CTovOrderCriterias ToList(const Criteria& c) {
+    CTovOrderCriterias list(static_cast<unsigned>(c.size()));
+    for (unsigned k = 0; k < c.size(); ++k) list.setCriteria(k, c[k].column, c[k].direction, c[k].collation);
+    return list;
+  }
+
+  // A value for column `k`, now and then of another type.
+  ModelValue ValueFor(int k) {
+    const TovLong type = in_.Pick(16) == 0 ? static_cast<TovLong>(1 + in_.Pick(kTypeCount)) : columns_[k].type;
+    return DecodeValue(in_, type);
+  }
+
+  // --- Inserting ------------------------------------------------------------
+
+  // What the table stores for a row: the stored row and the packed columns'
+  // room, or the code that refuses the row.
+  struct Stored {
+    int code = 0;
+    ModelRow row;
+    std::vector<TovULong> packedRoom;
+  };
+  static Stored Refused(int code) {
+    Stored s;
+    s.code = code;
+    return s;
+  }
+  Stored StoredForm(const std::vector<HostValue>& values, int given) const {
+    Stored s;
+    std::uint64_t size = 0;
+    for (const ColumnSpec& c : columns_) size += SlotBytes(c.type);
+    for (int k = 0; k < rules_.columnCount(); ++k) {
+      if (k >= given) return Refused(kTovBadArgument);
+      const CTovData& v = *values[k];
+      const TovLong type = columns_[k].type;
+      const bool null = v.isNull() == eTovTrue;
+      TovULong room = 0;
+      if (IsPacked(type)) {
+        HostValue into = NewHostValue(type);
+        if (into->assign(&v) != eTovTrue && !null) return Refused(kTovBadArgument);
+        if (null) into->setNull();
+        room = into->packValueSize();
+        size += room + (room & 1);
+        s.row.push_back(FromHost(*into));
+      } else {
+        if (!null && v.typeCode() != type) return Refused(kTovBadArgument);
+        ModelValue m = FromHost(v);
+        if (null) m = NullOf(type);
+        if (!m.null && type == kTovTypeChar) size += m.text.empty() ? 2 : 2 * (m.text.size() + 1);
+        if (!m.null && type == kTovTypeBitString) {
+          if (m.bitCount > kMaxBits) return Refused(kTovBadArgument);
+          size += m.bits.size() + (m.bits.size() & 1);
+        }
+        s.row.push_back(m);
+      }
+      s.packedRoom.push_back(room);
+    }
+    if (size > kRowArea) return Refused(kTovNoMemory);
+    return s;
+  }
+  static unsigned SlotBytes(TovLong type) {
+    switch (type) {
+      case kTovTypeChar: return 2;
+      case kTovTypeBitString:
+      case kTovTypeDate:
+      case kTovTypeYearMonth: return 8;
+      case kTovTypeTime: return 20;
+      case kTovTypeTimestamp: return 26;
+      case kTovTypeDayTime: return 12;
+      default: return 4;
+    }
+  }
+
+  // Whether a table's engine has its stacks: a one-position sort reports it.
+  static bool HasStacks(CTovTempTable& t) { return t.utl_WaveOrderM(0, 0) == 1; }
+
+  // New table: columns as the program's, rows from the input (or, for a
+  // bulk table, from a seed it gives).
+  void NewTable() {
+    ModelTable& t = Slot();
+    t.table.reset();
+    t.MakeEmpty(Known::kYes);
+    const std::uint8_t b = in_.Byte();
+    SeededBytes bulk(in_.U32());
+    ByteSource& source = b < 248 ? static_cast<ByteSource&>(in_) : bulk;
+    const int rowCount = b < 248 ? b % 20 : 500 + (b - 248) * 150;
+
+    std::vector<std::vector<HostValue>> values;
+    std::vector<int> given;
+    for (int r = 0; r < rowCount; ++r) {
+      values.emplace_back();
+      for (int k = 0; k < rules_.columnCount(); ++k) {
+        const TovLong type =
+            source.Pick(24) == 0 ? static_cast<TovLong>(1 + source.Pick(kTypeCount)) : columns_[k].type;
+        values.back().push_back(ToHost(DecodeValue(source, type)));
+      }
+      given.push_back(source.Pick(48) == 0 ? static_cast<int>(source.Pick(rules_.columnCount())) : rules_.columnCount());
+    }
+    CTovRow definition(rules_.columnCount());
+    for (int k = 0; k < rules_.columnCount(); ++k) definition[k].setData(definitions_[k].get());
+    const CTovUcStr name(u"t");
+    std::vector<std::unique_ptr<CTovIRow>> rows;
+    for (int r = 0; r < rowCount; ++r) {
+      rows.emplace_back(new CTovIRow(given[r]));
+      for (int k = 0; k < given[r]; ++k) rows.back()->set(k, values[r][k].get());
+    }
+
+    Outcome made;
+    CTovTempTable* fresh = Call(&made, static_cast<CTovTempTable*>(nullptr), [] { return new CTovTempTable(); });
+    if (fresh == nullptr) {
+      Require(made.faulted(), "a table could not be constructed");
+      return;
+    }
+    t.table.reset(fresh);
+    t.impl = made.faulted() ? Known::kUnknown : Known::kYes;
+    Outcome created;
+    const bool isCreated = Call(&created, eTovFalse, [&] { return fresh->Create(name, definition); }) == eTovTrue;
+    created.injected += made.injected;  // a table built without its record refuses
+    if (!Check(created, isCreated, 0, "Create")) {
+      t.impl = Known::kUnknown;
+      t.hasStacks = HasStacks(*fresh);
+      return;
+    }
+    Outcome started;
+    if (!Check(started, Call(&started, eTovFalse, [&] { return fresh->StartInsert(); }) == eTovTrue, 0,
+               "StartInsert")) {
+      t.hasStacks = HasStacks(*fresh);
+      return;
+    }
+    auto store = std::make_shared<RowStore>();
+    for (int r = 0; r < rowCount; ++r) {
+      Stored want = StoredForm(values[r], given[r]);
+      Outcome o;
+      const bool ok = Call(&o, eTovFalse, [&] { return fresh->Insert(*rows[r]); }) == eTovTrue;
+      if (Check(o, ok, want.code, "Insert")) {
+        store->rows.push_back(want.row);
+        store->packedRoom.push_back(want.packedRoom);
+      }
+    }
+    Outcome committed;
+    Check(committed, Call(&committed, eTovFalse, [&] { return fresh->CommitInsert(); }) == eTovTrue, 0,
+          "CommitInsert");
+    t.hasStacks = HasStacks(*fresh);
+    Require(t.hasStacks || made.faulted(), "a table without its sort stacks");
+    if (store->rows.empty()) return;
+    t.store = store;
+    t.filled = true;
+    for (std::size_t r = 0; r < store->rows.size(); ++r) t.order.push_back(static_cast<int>(r));
+    t.marks.assign(store->rows.size(), 0);
+  }
+
+  // --- Copies, assignment, destruction -----------------------------------------
+
+  // `to` becomes what a finished copy of `from` is, or (when a fault took
+  // the copy) a table without implementation.
+  void TakeCopy(const ModelTable& from, ModelTable& to, const Outcome& o) {
+    const bool full = to.table->getRowQty() == from.rows();
+    Require(full || o.faulted(), "a copy lost its rows");
+    const bool stacks = to.hasStacks;
+    std::unique_ptr<CTovTempTable> table = std::move(to.table);
+    if (full && (from.filled || !o.faulted())) {
+      to.store = from.store;
+      to.order = from.order;
+      to.marks = from.marks;
+      to.marksKnown = from.marksKnown;
+      to.modeKnown = from.modeKnown;
+      to.criteriaKnown = from.criteriaKnown;
+      to.filled = from.filled;
+      to.impl = from.impl;
+      to.cursor = from.cursor;
+      to.current = from.current;
+      to.hasCriteria = from.hasCriteria;
+      to.criteria = from.criteria;
+      to.sortMode = from.sortMode;
+    } else {
+      to.MakeEmpty(full ? Known::kUnknown : Known::kNo);
+    }
+    to.table = std::move(table);
+    to.hasStacks = stacks;
+  }
+
+  void CopyTable() {
+    ModelTable& from = Slot();
+    ModelTable& to = Slot();
+    if (!from.table) return;
+    Outcome o;
+    CTovTempTable* copy =
+        Call(&o, static_cast<CTovTempTable*>(nullptr), [&] { return new CTovTempTable(*from.table); });
+    Require(!o.threw, "the copy constructor let a code out");
+    if (copy == nullptr) {
+      Require(o.faulted(), "a copy could not be constructed");
+      return;
+    }
+    ModelTable made;
+    made.table.reset(copy);
+    made.hasStacks = HasStacks(*copy);
+    Require(made.hasStacks || o.faulted(), "a copy without its sort stacks");
+    TakeCopy(from, made, o);
+    to = std::move(made);
+  }
+
+  void AssignTable() {
+    ModelTable& from = Slot();
+    ModelTable& to = Slot();
+    if (!from.table || !to.table) return;
+    Outcome o;
+    Call(&o, 0, [&] {
+      *to.table = *from.table;
+      return 0;
+    });
+    Require(!o.threw, "assignment let a code out");
+    if (&from == &to) return;  // assigning a table to itself changes nothing
+    TakeCopy(from, to, o);
+  }
+
+  void DestroyTable() {
+    ModelTable& t = Slot();
+    t.table.reset();
+    t.MakeEmpty(Known::kYes);
+  }
+
+  void DropTable() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    Outcome o;
+    Require(Call(&o, eTovFalse, [&] { return t.table->Drop(); }) == eTovTrue && !o.threw, "Drop refused");
+    t.MakeEmpty(Known::kNo);
+  }
+
+  // --- Cursor and columns -------------------------------------------------------
+
+  void MoveCursor() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const unsigned how = in_.Pick(3);
+    const TovLong to = how == 0 ? 0 : (how == 1 ? t.cursor + 1 : Position(t));
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] {
+                      if (how == 0) return t.table->First();
+                      if (how == 1) return t.table->Next();
+                      return t.table->Absolute(to);
+                    }) == eTovTrue;
+    const bool moves = t.filled && to >= 0 && to < t.rows();
+    Require(!o.threw && ok == moves, "cursor move to " + std::to_string(to) + " answered " + std::to_string(ok));
+    if (moves) {
+      t.cursor = to;
+      t.current = Known::kYes;
+    }
+  }
+
+  // The model's answer for a column call on the current row: 0 to go on,
+  // else the refusal (-1 silent, or a code).
+  int ColumnCallRefusal(const ModelTable& t, int column, bool valueGiven) const {
+    if (!t.filled) return -1;
+    if (column < 0 || column >= rules_.columnCount() || !valueGiven) return kTovBadArgument;
+    if (t.current == Known::kNo) return -1;
+    return 0;
+  }
+
+  void ReadColumn() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + 1));
+    const bool given = in_.Pick(16) != 0;
+    HostValue out = NewHostValue(column < rules_.columnCount() ? columns_[column].type : kTovTypeInteger);
+    Outcome o;
+    const bool ok =
+        Call(&o, eTovFalse, [&] { return t.table->getColumn(column, given ? out.get() : nullptr); }) == eTovTrue;
+    const int refusal = ColumnCallRefusal(t, column, given);
+    if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) return;  // no row current
+    if (Check(o, ok, refusal, "getColumn")) {
+      Require(Identity(FromHost(*out)) == Identity(t.Row(t.cursor)[column]),
+              "getColumn read " + Describe(FromHost(*out)) + ", model " + Describe(t.Row(t.cursor)[column]));
+    }
+  }
+
+  // What updateColumn makes of a cell: false when it refuses the value,
+  // else the cell's new value.
+  bool UpdatedCell(const ModelTable& t, int column, const CTovData& v, ModelValue* cell) const {
+    const TovLong type = columns_[column].type;
+    const bool null = v.isNull() == eTovTrue;
+    if (IsPacked(type)) {
+      HostValue into = NewHostValue(type);
+      if (into->isCompatible(&v) != eTovTrue || into->assign(&v) != eTovTrue) return false;
+      if (into->packValueSize() > t.store->packedRoom[t.order[t.cursor]][column]) return false;
+      *cell = FromHost(*into);
+      return true;
+    }
+    if (null) {
+      *cell = NullOf(type);
+      return true;
+    }
+    if (type == kTovTypeChar || type == kTovTypeBitString || v.typeCode() != type) return false;
+    *cell = FromHost(v);
+    return true;
+  }
+
+  void UpdateColumn() {
+    ModelTable& t = Slot();
+    if (!t.table || t.current == Known::kUnknown) return;
+    const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + 1));
+    const bool given = in_.Pick(16) != 0;
+    HostValue value = ToHost(ValueFor(column < rules_.columnCount() ? column : 0));
+    Outcome o;
+    const bool ok =
+        Call(&o, eTovFalse, [&] { return t.table->updateColumn(column, given ? value.get() : nullptr); }) == eTovTrue;
+    int refusal = ColumnCallRefusal(t, column, given);
+    ModelValue cell;
+    if (refusal == 0 && !UpdatedCell(t, column, *value, &cell)) refusal = -1;
+    if (Check(o, ok, refusal, "updateColumn")) {
+      t.store->rows[t.order[t.cursor]][column] = cell;
+    } else if (refusal == 0 && o.faulted()) {
+      // Refused by a fault: the cell holds its old value or the new one.
+      CTovTempTable reader(*t.table);
+      HostValue now = NewHostValue(columns_[column].type);
+      Require(reader.Absolute(t.cursor) == eTovTrue && reader.getColumn(column, now.get()) == eTovTrue,
+              "the updated cell cannot be read");
+      ModelValue& stored = t.store->rows[t.order[t.cursor]][column];
+      Require(Identity(FromHost(*now)) == Identity(stored) || Identity(FromHost(*now)) == Identity(cell),
+              "a failed update left " + Describe(FromHost(*now)));
+      stored = FromHost(*now);
+    }
+  }
+
+  // --- Sorting --------------------------------------------------------------
+
+  void InitSort() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    static const int kModes[] = {0, 1, 4, 4, 5, 2, 6};
+    const int mode = kModes[in_.Pick(7)];
+    const Criteria criteria = DecodeCriteria();
+    const CTovOrderCriterias list = ToList(criteria);
+    Outcome o;
+    const bool ok =
+        Call(&o, eTovFalse, [&] { return t.table->initSort(list, static_cast<ETovSorting>(mode)); }) == eTovTrue;
+    if (!Check(o, ok, t.filled ? 0 : -1, "initSort")) return;
+    t.sortMode = static_cast<std::uint16_t>(mode | 1);
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = t.modeKnown = t.criteriaKnown = true;
+    if ((mode & 5) != 0) t.marks.back() = 1;
+    t.hasCriteria = true;
+    t.criteria = criteria;
+  }
+
+  void SetCriteria() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const Criteria criteria = DecodeCriteria();
+    const CTovOrderCriterias list = ToList(criteria);
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->setCriteria(list); }) == eTovTrue;
+    if (t.impl == Known::kUnknown && !o.faulted()) {
+      t.impl = ok ? Known::kYes : Known::kNo;
+    }
+    if (!Check(o, ok, t.impl == Known::kNo ? -1 : 0, "setCriteria")) return;
+    t.criteriaKnown = true;
+    t.hasCriteria = true;
+    t.criteria = criteria;
+  }
+
+  void TermSort() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->termSort(); }) == eTovTrue;
+    if (!Check(o, ok, t.filled ? 0 : -1, "termSort")) return;
+    // A table that is not sorting has no marks; one that is loses them.
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = true;
+    t.sortMode = static_cast<std::uint16_t>(t.modeKnown ? (t.sortMode & 0xFFFE) | 4 : 4);
+    t.modeKnown = true;
+  }
+
+  // After a sort that a fault ended: the same rows, in some order; marks
+  // no longer known.
+  void AfterFailedSort(ModelTable& t) {
+    TakeOrder(t, 0, t.rows() - 1);
+    t.marksKnown = false;
+  }
+
+  // Each group [s, e] the model names is sorted and holds its rows.
+  void TakeSortedGroups(ModelTable& t, const std::vector<std::pair<TovLong, TovLong>>& groups) {
+    TovLong lo = t.rows(), hi = -1;
+    for (const auto& g : groups) {
+      lo = std::min(lo, g.first);
+      hi = std::max(hi, g.second);
+    }
+    if (hi < lo) return;
+    std::vector<int> before = t.order;
+    TakeOrder(t, lo, hi);
+    // Rows may move only inside their own group.
+    for (const auto& g : groups) {
+      std::vector<std::string> was, now;
+      for (TovLong p = g.first; p <= g.second; ++p) {
+        was.push_back(Identity(t.store->rows[before[p]]));
+        now.push_back(Identity(t.Row(p)));
+      }
+      std::sort(was.begin(), was.end());
+      std::sort(now.begin(), now.end());
+      Require(was == now, "rows moved between groups");
+      if (t.hasStacks) {
+        Require(rules_.Sorted(t, g.first, g.second, t.hasCriteria ? t.criteria : Criteria{}),
+                "group " + std::to_string(g.first) + ".." + std::to_string(g.second) + " not sorted");
+      }
+    }
+    if (!t.hasStacks) Require(t.order == before, "an engine without stacks moved rows");
+  }
+
+  void WaveOrderH() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    static const int kModes[] = {0, 1, 4, 4, 4, 2};
+    const int mode = kModes[in_.Pick(6)];
+    TovLong lo, hi;
+    Range(t, &lo, &hi);
+    Outcome o;
+    const TovLong got = Call(&o, TovLong{-2}, [&] { return t.table->utl_WaveOrderH(mode, lo, hi); });
+    if (o.threw) {
+      Require(o.faulted() && o.code == fault_.code, "utl_WaveOrderH let out code " + std::to_string(o.code));
+      AfterFailedSort(t);
+      return;
+    }
+    if (!t.marksKnown || !t.modeKnown || !t.criteriaKnown) {
+      AfterFailedSort(t);
+      return;
+    }
+    TovLong want = hi + 1;
+    if (lo <= hi && mode != 0) {
+      // The groups the table gives, in order; then each sorted group's runs.
+      std::vector<std::pair<TovLong, TovLong>> groups;
+      for (TovLong s = lo;;) {
+        TovLong e = hi;
+        if (!TableRules::GetBounds(t, &s, &e)) break;
+        groups.emplace_back(s, e);
+        if (e >= hi) break;
+        s = e + 1;
+      }
+      TakeSortedGroups(t, groups);
+      const Criteria keys = t.hasCriteria ? t.criteria : Criteria{};
+      for (const auto& g : groups) {
+        if (mode == 1) continue;
+        TovLong runStart = g.first;
+        for (TovLong p = g.first; p <= g.second; ++p) {
+          if (p < g.second && rules_.CompareRows(t.Row(p), t.Row(p + 1), keys) == 0) continue;
+          if (p > runStart) want = std::min(want, runStart);
+          t.marks[p] = 1;
+          runStart = p + 1;
+        }
+      }
+    }
+    Require(got == want, "utl_WaveOrderH gave " + std::to_string(got) + ", model " + std::to_string(want));
+  }
+
+  void WaveOrderM() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    TovLong lo, hi;
+    Range(t, &lo, &hi);
+    Outcome o;
+    Call(&o, 0, [&] { return t.table->utl_WaveOrderM(lo, hi); });
+    if (o.threw) {
+      Require(o.faulted() && o.code == fault_.code, "utl_WaveOrderM let out code " + std::to_string(o.code));
+      AfterFailedSort(t);
+      return;
+    }
+    if (!t.filled) return;
+    const bool inside = lo >= 0 && hi < t.rows() && lo <= hi;
+    TakeOrder(t, lo, hi);  // outside lo..hi nothing moves
+    if (inside && t.hasCriteria && t.criteriaKnown && t.hasStacks) {
+      Require(rules_.Sorted(t, lo, hi, t.criteria), "utl_WaveOrderM left the range unsorted");
+    }
+  }
+
+  void Bounds() {
+    ModelTable& t = Slot();
+    if (!t.table || !t.marksKnown || !t.modeKnown) return;
+    const bool groupWise = in_.Pick(2) == 0;
+    TovLong lo = Position(t), hi = in_.Pick(2) == 0 ? Position(t) : t.rows() - 1;
+    const TovLong askedHi = hi;
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] {
+                      return groupWise ? t.table->getboundsG(&lo, &hi) : t.table->getboundsM(&lo, &hi);
+                    }) == eTovTrue;
+    Require(!o.threw, "a bounds read let a code out");
+    const TovLong n = t.rows();
+    bool want = false;
+    TovLong wantHi = askedHi;
+    if (t.sorting() && lo >= 0 && lo <= askedHi && (!groupWise || lo < n)) {
+      if (groupWise) {
+        wantHi = TableRules::NextMarked(t, lo);
+        t.marks[wantHi] = 0;
+        want = true;
+      } else {
+        wantHi = n - 1;
+        if (lo < n) {
+          const TovLong m = TableRules::NextMarked(t, lo);
+          want = t.marks[m] != 0;
+          if (want) wantHi = m;
+        }
+      }
+    }
+    Require(ok == want && hi == wantHi, std::string(groupWise ? "getboundsG" : "getboundsM") + " gave " +
+                                            std::to_string(ok) + "/" + std::to_string(hi) + ", model " +
+                                            std::to_string(want) + "/" + std::to_string(wantHi));
+  }
+
+  // --- Search and uniqueness ---------------------------------------------------
+
+  // The collation a text key compares under for criterion `c`; false for a
+  // conflict.
+  bool KeyCollation(const Criterion& c, const CTovChar& key, TovULong* collation) const {
+    if (c.collation != CTovOrderCriterias::kColumnCollation) {
+      *collation = c.collation;
+      return true;
+    }
+    const ColumnSpec& column = columns_[c.column];
+    switch (kCollationRule[column.coercibility][key.Coercibility()]) {
+      case 'K': *collation = key.CollIdent(); return true;
+      case 'C': *collation = column.collation; return true;
+      case '=': *collation = column.collation; return key.CollIdent() == column.collation;
+      default: *collation = 0; return false;
+    }
+  }
+
+  void Search() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const Criteria& keys = t.criteria;
+    const bool fromRow = t.filled && in_.Pick(2) == 0;
+    const TovLong source = fromRow ? static_cast<TovLong>(in_.U16() % t.rows()) : 0;
+    const int given = in_.Pick(24) == 0 ? static_cast<int>(in_.Pick(4)) : static_cast<int>(keys.size());
+    std::vector<HostValue> values;
+    std::vector<ModelValue> model;
+    bool conflict = false;
+    std::vector<TovULong> collations;
+    CTovIRow key(given);
+    for (int k = 0; k < given; ++k) {
+      const unsigned column = k < static_cast<int>(keys.size()) ? keys[k].column : 0;
+      ModelValue v = column >= static_cast<unsigned>(rules_.columnCount())
+                         ? NullOf(kTovTypeInteger)
+                         : (fromRow && in_.Pick(4) != 0 ? t.Row(source)[column]
+                                                        : DecodeValue(in_, columns_[column].type));
+      static const TovULong kCollations[] = {kTovCollationBinary, kTovCollationCaseInsensitive, 7};
+      const std::uint8_t attr = in_.Byte();
+      values.push_back(ToHost(v, kCollations[attr % 3], static_cast<ETovCAttr>((attr / 3) % 4)));
+      key.set(k, values.back().get());
+      TovULong collation = 0;
+      if (k < static_cast<int>(keys.size()) && v.type == kTovTypeChar && column < columns_.size() &&
+          !KeyCollation(keys[k], static_cast<const CTovChar&>(*values.back()), &collation)) {
+        conflict = true;
+      }
+      collations.push_back(collation);
+      model.push_back(v);
+    }
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->Search(key); }) == eTovTrue;
+    if (!t.modeKnown || !t.criteriaKnown) {
+      // Keys or mode unknown: any answer, the cursor on a row when found.
+      Require(!o.threw || o.faulted() || o.code == kTovBadArgument || o.code == kTovCollationConflict,
+              "Search let out code " + std::to_string(o.code));
+      if (ok) t.current = Known::kYes;
+      t.cursor = t.table->getRowNum();
+      return;
+    }
+    int refusal = 0;
+    if (!t.filled || !t.hasCriteria || (t.sortMode & 4) == 0) {
+      refusal = -1;
+    } else if (given < static_cast<int>(keys.size())) {
+      refusal = kTovBadArgument;
+    }
+    if (refusal == 0 && conflict && o.threw && o.code == kTovCollationConflict && raise_) {
+      refusal = kTovCollationConflict;  // met while comparing text
+    }
+    const bool found = Check(o, ok, refusal == 0 && !ok ? -1 : refusal, "Search");
+    if (refusal != 0 || (o.faulted() && !ok)) {
+      Require(t.table->getRowNum() == (t.filled ? t.cursor : -1), "a refused Search moved the cursor");
+      return;
+    }
+    auto matches = [&](TovLong p) {
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].column >= columns_.size()) return true;
+        const TovULong c = columns_[keys[k].column].type == kTovTypeChar ? collations[k] : 0;
+        if (CompareValues(t.Row(p)[keys[k].column], model[k], c) != 0) return false;
+      }
+      return true;
+    };
+    TovLong first = -1;
+    for (TovLong p = 0; p < t.rows() && first < 0; ++p) {
+      if (matches(p)) first = p;
+    }
+    if (rules_.Sorted(t, 0, t.rows() - 1, keys)) {
+      Require(found == (first >= 0), "Search answered " + std::to_string(found) + ", model " +
+                                         std::to_string(first));
+      if (found) Require(t.table->getRowNum() == first, "Search stopped at " + std::to_string(t.table->getRowNum()) +
+                                                            ", model's first match " + std::to_string(first));
+    }
+    if (found) {
+      const TovLong at = t.table->getRowNum();
+      Require(matches(at) && (at == 0 || !matches(at - 1)), "Search stopped on a row that is not a first match");
+      t.cursor = at;
+      t.current = Known::kYes;
+    } else {
+      Require(t.table->getRowNum() == t.cursor, "a Search that found nothing moved the cursor");
+    }
+  }
+
+  // The table as a finished uniqueness test leaves it: marks cleared, the
+  // sorting phase closed, its keys back, or (when it was not sorting) mode 0
+  // and the full-row keys, once they came in.
+  void FinishUniqueness(ModelTable& t, bool wasSorting, bool keysInstalled) {
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = true;
+    t.sortMode = static_cast<std::uint16_t>(wasSorting ? (t.sortMode & 0xFFFE) | 4 : 0);
+    if (!wasSorting && keysInstalled) {
+      t.hasCriteria = true;
+      t.criteria = rules_.FullRow();
+    }
+  }
+
+  // isuniq ended by a fault: before the test began (nothing changed) or on
+  // its way (the range reordered, the table finished).
+  void AfterFailedUniqueness(ModelTable& t, TovLong lo, TovLong hi) {
+    TakeOrder(t, lo, hi);
+    t.current = t.current == Known::kYes ? Known::kYes : Known::kUnknown;
+    t.cursor = t.table->getRowNum();
+    if (!t.modeKnown) {
+      t.marksKnown = t.criteriaKnown = false;
+      return;
+    }
+    if (!t.sorting()) {
+      t.sortMode = 0;            // not sorting either way, and without marks
+      t.criteriaKnown = false;   // the full-row keys came in or not
+      return;
+    }
+    const bool closed = (t.sortMode & 1) == 0;
+    t.modeKnown = closed;
+    t.marksKnown = t.marksKnown && std::find(t.marks.begin(), t.marks.end(), 1) == t.marks.end();
+  }
+
+  void IsUnique() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    TovLong lo, hi;
+    Range(t, &lo, &hi);
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->isuniq(lo, hi); }) == eTovTrue;
+    if (!t.filled || lo < 0 || hi >= t.rows() || lo > hi) {
+      Check(o, ok, t.filled ? kTovBadArgument : -1, "isuniq");
+      return;
+    }
+    const bool failed = o.threw || (o.faulted() && !ok);
+    if (failed || !t.modeKnown) {
+      Require(!o.threw || o.faulted() || (!t.hasStacks && o.code == kTovNoMemory),
+              "isuniq let out code " + std::to_string(o.code));
+      AfterFailedUniqueness(t, lo, hi);
+      return;
+    }
+    const bool wasSorting = t.sorting();
+    if (!t.hasStacks) {  // refused for its engine, the table finished
+      Check(o, ok, kTovNoMemory, "isuniq");
+      FinishUniqueness(t, wasSorting, false);
+      return;
+    }
+    FinishUniqueness(t, wasSorting, true);
+    TakeOrder(t, lo, hi);
+    const Criteria all = rules_.FullRow();
+    Require(rules_.Sorted(t, lo, hi, all), "isuniq left its range unsorted");
+    bool unique = true;
+    for (TovLong s = lo; s <= hi && unique;) {
+      TovLong e = s;
+      while (e < hi && rules_.CompareRows(t.Row(e), t.Row(e + 1), all) == 0) ++e;
+      if (e > s) {
+        t.cursor = s;
+        t.current = Known::kYes;
+        unique = TableRules::HasNull(t.Row(s));
+      }
+      s = e + 1;
+    }
+    Require(!o.threw && ok == unique, "isuniq answered " + std::to_string(ok) + ", model " + std::to_string(unique));
+  }
+
+  // --- Faults ---------------------------------------------------------------
+
+  void ArmFault() {
+    Fault f;
+    f.kind = in_.Pick(2) == 0 ? Fault::kAllocation : Fault::kThrow;
+    f.after = in_.Pick(48);
+    f.persistent = in_.Pick(4) == 0;
+    f.op = kThrowingOps[in_.Pick(sizeof kThrowingOps / sizeof kThrowingOps[0])];
+    static const int kCodes[] = {kThrownCode, kTovNoMemory, kTovBadArgument};
+    f.code = f.kind == Fault::kThrow ? kCodes[in_.Pick(3)] : kTovNoMemory;
+    pending_ = f;
+  }
+
+  void SetAccount() {
+    raise_ = in_.Pick(2) == 0;
+    host_->SetAccountAnswer(raise_ ? 1 : 0);
+  }
+
+  InputBytes in_;
+  std::vector<ColumnSpec> columns_;
+  std::vector<HostValue> definitions_;  // the column definitions' values
+  TableRules rules_;
+  ModelTable slots_[kSlots];
+  HostTestScope* host_ = nullptr;
+  bool raise_ = true;
+  Fault pending_;
+  Fault fault_;
+  int step_ = 0;
+  const char* opName_ = "start";
+};
+
+// The operations by opcode. An operation that lands in the library later
+// (the set operators, Distinct, Projection, the aggregates) joins as one more
+// row here, with its model next to the others.
+const Program::Operation Program::kOperations[] = {
+    {"new table", &Program::NewTable},
+    {"copy", &Program::CopyTable},
+    {"assign", &Program::AssignTable},
+    {"destroy", &Program::DestroyTable},
+    {"Drop", &Program::DropTable},
+    {"cursor", &Program::MoveCursor},
+    {"getColumn", &Program::ReadColumn},
+    {"updateColumn", &Program::UpdateColumn},
+    {"initSort", &Program::InitSort},
+    {"setCriteria", &Program::SetCriteria},
+    {"utl_WaveOrderH", &Program::WaveOrderH},
+    {"utl_WaveOrderM", &Program::WaveOrderM},
+    {"termSort", &Program::TermSort},
+    {"bounds", &Program::Bounds},
+    {"Search", &Program::Search},
+    {"isuniq", &Program::IsUnique},
+    {"fault", &Program::ArmFault},
+    {"account", &Program::SetAccount},
+};
+const unsigned Program::kOperationCount = sizeof kOperations / sizeof kOperations[0];
+
+}  // namespace
+
+void RunTableProgram(const std::uint8_t* data, std::size_t size) {
+  HostTestScope host;
+  Program program(data, size, &host);
+  program.Run();
+}
+
+}  // namespace tmptbl_fuzz
