@@ -58,24 +58,21 @@ std::u16string Letters(ByteSource& in, std::size_t length) {
 }
 
 std::u16string DecodeText(ByteSource& in) {
-  switch (in.Pick(8)) {
-    case 0:
-      return u"";
-    case 1: {  // past the 255 characters a key keeps without memory
-      SeededBytes fill(in.Byte());
-      return Letters(fill, 250 + in.Pick(20));
-    }
-    case 2: {  // long enough to fill arena blocks quickly
-      SeededBytes fill(in.Byte());
-      return Letters(fill, 1000 + 100 * in.Pick(60));
-    }
-    case 3: {  // near and past a block's row area (30,716 code units)
-      SeededBytes fill(in.Byte());
-      return Letters(fill, 30700 + in.Pick(32));
-    }
-    default:
-      return Letters(in, in.Pick(5));
+  const unsigned kind = in.Pick(128);
+  if (kind < 6) return u"";
+  if (kind < 12) {  // past the 255 characters a key keeps without memory
+    SeededBytes fill(in.Byte());
+    return Letters(fill, 250 + in.Pick(20));
   }
+  if (kind < 14) {  // long enough to fill arena blocks quickly
+    SeededBytes fill(in.Byte());
+    return Letters(fill, 1000 + 100 * in.Pick(60));
+  }
+  if (kind < 15) {  // near and past a block's row area (30,714 code units fit)
+    SeededBytes fill(in.Byte());
+    return Letters(fill, 30700 + in.Pick(32));
+  }
+  return Letters(in, in.Pick(5));
 }
 
 std::vector<std::uint8_t> BitBytes(ByteSource& in, std::uint32_t bitCount) {
@@ -325,6 +322,24 @@ int CompareValues(const ModelValue& a, const ModelValue& b, TovULong collation) 
     case kTovTypeYearMonth: return CompareOrdered(SignedMonths(a), SignedMonths(b));
     default: return CompareNumbers(SignedSeconds(a), SignedSeconds(b));
   }
+}
+
+bool SameValue(const ModelValue& a, const ModelValue& b) {
+  if (a.type != b.type || a.null != b.null) return false;
+  if (a.null) return true;
+  const bool zones = a.zone == b.zone && (!a.zone || (std::memcmp(&a.zoneMagnitude, &b.zoneMagnitude, sizeof(double)) == 0 &&
+                                                      a.zoneSign == b.zoneSign));
+  return a.integer == b.integer && std::memcmp(&a.number, &b.number, sizeof(double)) == 0 && a.text == b.text &&
+         a.bitCount == b.bitCount && a.bits == b.bits && a.major == b.major && a.minor == b.minor &&
+         a.sign == b.sign && zones;
+}
+
+bool SameRow(const ModelRow& a, const ModelRow& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (!SameValue(a[k], b[k])) return false;
+  }
+  return true;
 }
 
 std::string Identity(const ModelValue& v) {

@@ -68,6 +68,9 @@ ModelValue DecodeValue(ByteSource& in, TovLong type);
 // -1, 0, 1: the order of two values of one type, nulls first; `collation`
 // applies to text.
 int CompareValues(const ModelValue& a, const ModelValue& b, TovULong collation);
+// Whether two values are the same in every component.
+bool SameValue(const ModelValue& a, const ModelValue& b);
+bool SameRow(const ModelRow& a, const ModelRow& b);
 // Bytes that tell two values apart exactly (a multiset key).
 std::string Identity(const ModelValue& v);
 std::string Identity(const ModelRow& row);

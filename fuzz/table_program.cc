@@ -22,6 +22,13 @@
 #include "tmptbl/error_codes.h"
 #include "tmptbl/tmptbl.h"
 
+// Aborts with `message` when `condition` fails; the message is built only
+// then.
+#define REQUIRE(condition, message) \
+  do {                              \
+    if (!(condition)) Fail(message); \
+  } while (0)
+
 namespace tmptbl_fuzz {
 namespace {
 
@@ -86,11 +93,14 @@ class Program {
     for (step_ = 0; step_ < kMaxOperations && !in_.Exhausted(); ++step_) {
       fault_ = pending_;
       pending_ = Fault{};
+      touched_.clear();
       const unsigned opcode = in_.Pick(kOperationCount);
       opName_ = kOperations[opcode].name;
       (this->*kOperations[opcode].run)();
       fault_ = Fault{};
-      for (ModelTable& t : slots_) Verify(t);
+      for (ModelTable& t : slots_) {
+        if (Touched(t)) Verify(t);
+      }
     }
     // The rest of the tables go in an order the input gives.
     opName_ = "final destruction";
@@ -112,9 +122,6 @@ class Program {
     std::fprintf(stderr, "table program: step %d (%s): %s\n", step_, opName_, what.c_str());
     std::fflush(stderr);
     std::abort();
-  }
-  void Require(bool ok, const std::string& what) const {
-    if (!ok) Fail(what);
   }
 
   // Runs a library call under the operation's fault; codes are caught.
@@ -146,15 +153,15 @@ class Program {
     if (o.threw) {
       const bool expected = code > 0 && raise_ && o.code == code;
       const bool injected = o.faulted() && (o.code == kTovNoMemory || o.code == fault_.code);
-      Require(expected || injected, at + "unexpected code " + std::to_string(o.code));
+      REQUIRE(expected || injected, at + "unexpected code " + std::to_string(o.code));
       return false;
     }
     if (code == 0) {
-      Require(ok || o.faulted(), at + "failed without a fault");
+      REQUIRE(ok || o.faulted(), at + "failed without a fault");
       return ok;
     }
-    Require(!ok, at + "succeeded where it is refused (code " + std::to_string(code) + ")");
-    Require(code < 0 || !raise_ || o.faulted(), at + "refused without its code " + std::to_string(code));
+    REQUIRE(!ok, at + "succeeded where it is refused (code " + std::to_string(code) + ")");
+    REQUIRE(code < 0 || !raise_ || o.faulted(), at + "refused without its code " + std::to_string(code));
     return false;
   }
 
@@ -162,13 +169,15 @@ class Program {
   std::vector<ModelRow> ReadRows(const ModelTable& t) {
     CTovTempTable copy(*t.table);
     const TovLong n = copy.getRowQty();
-    Require(n == t.rows(), "row count " + std::to_string(n) + ", model " + std::to_string(t.rows()));
+    REQUIRE(n == t.rows(), "row count " + std::to_string(n) + ", model " + std::to_string(t.rows()));
     std::vector<ModelRow> rows(static_cast<std::size_t>(n));
+    std::vector<HostValue> outs;
+    for (const ColumnSpec& c : columns_) outs.push_back(NewHostValue(c.type));
     for (TovLong p = 0; p < n; ++p) {
-      Require(copy.Absolute(p) == eTovTrue, "Absolute(" + std::to_string(p) + ") refused");
+      REQUIRE(copy.Absolute(p) == eTovTrue, "Absolute(" + std::to_string(p) + ") refused");
       for (int k = 0; k < rules_.columnCount(); ++k) {
-        HostValue out = NewHostValue(columns_[k].type);
-        Require(copy.getColumn(k, out.get()) == eTovTrue, "getColumn refused at row " + std::to_string(p));
+        CTovData* out = outs[k].get();
+        REQUIRE(copy.getColumn(k, out) == eTovTrue, "getColumn refused at row " + std::to_string(p));
         rows[p].push_back(FromHost(*out));
       }
     }
@@ -185,11 +194,11 @@ class Program {
   // the model has it.
   void Verify(ModelTable& t) {
     if (!t.table) return;
-    Require(t.table->getRowNum() == (t.filled ? t.cursor : -1),
+    REQUIRE(t.table->getRowNum() == (t.filled ? t.cursor : -1),
             "getRowNum " + std::to_string(t.table->getRowNum()) + ", model " + std::to_string(t.cursor));
     const std::vector<ModelRow> rows = ReadRows(t);
     for (TovLong p = 0; p < t.rows(); ++p) {
-      Require(Identity(rows[p]) == Identity(t.Row(p)),
+      REQUIRE(SameRow(rows[p], t.Row(p)),
               "row " + std::to_string(p) + " reads " + RowText(rows[p]) + ", model " + RowText(t.Row(p)));
     }
   }
@@ -205,13 +214,12 @@ class Program {
     std::multimap<std::string, int> byValue;
     for (TovLong p = lo; p <= hi; ++p) byValue.emplace(Identity(t.Row(p)), t.order[p]);
     for (TovLong p = 0; p < n; ++p) {
-      const std::string id = Identity(rows[p]);
       if (p < lo || p > hi) {
-        Require(id == Identity(t.Row(p)), "row " + std::to_string(p) + " outside the range moved");
+        REQUIRE(SameRow(rows[p], t.Row(p)), "row " + std::to_string(p) + " outside the range moved");
         continue;
       }
-      auto at = byValue.find(id);
-      Require(at != byValue.end(), "row " + std::to_string(p) + " " + RowText(rows[p]) + " is not one of the table's");
+      auto at = byValue.find(Identity(rows[p]));
+      REQUIRE(at != byValue.end(), "row " + std::to_string(p) + " " + RowText(rows[p]) + " is not one of the table's");
       t.order[p] = at->second;
       byValue.erase(at);
     }
@@ -234,7 +242,21 @@ class Program {
     }
   }
 
-  ModelTable& Slot() { return slots_[in_.Pick(kSlots)]; }
+  // A table slot: the first one mostly, so that operations meet a table.
+  ModelTable& Slot() {
+    const unsigned s = in_.Pick(8);
+    ModelTable& t = slots_[s < 6 ? 0 : s - 5];
+    touched_.push_back(&t);
+    return t;
+  }
+  // Whether an operation may have changed what `t` reads: it used `t`, or
+  // a table that shares `t`'s rows.
+  bool Touched(const ModelTable& t) const {
+    for (const ModelTable* u : touched_) {
+      if (u == &t || (t.store != nullptr && u->store == t.store)) return true;
+    }
+    return false;
+  }
 
   // A position near the table: mostly inside, sometimes just outside.
   TovLong Position(const ModelTable& t) {
@@ -352,10 +374,13 @@ class Program {
     ModelTable& t = Slot();
     t.table.reset();
     t.MakeEmpty(Known::kYes);
+    // Rows from the input itself (a few), or from a seed it gives: up to 40,
+    // or a bulk table of 500 to 1,550 rows (several directory pages).
     const std::uint8_t b = in_.Byte();
-    SeededBytes bulk(in_.U32());
-    ByteSource& source = b < 248 ? static_cast<ByteSource&>(in_) : bulk;
-    const int rowCount = b < 248 ? b % 20 : 500 + (b - 248) * 150;
+    const bool fromInput = (b & 3) == 0;
+    SeededBytes seeded(fromInput ? 0 : in_.U16());
+    ByteSource& source = fromInput ? static_cast<ByteSource&>(in_) : seeded;
+    const int rowCount = fromInput ? (b >> 2) % 8 : (b >= 250 ? 500 + (b - 250) * 200 : (b >> 2) % 40);
 
     std::vector<std::vector<HostValue>> values;
     std::vector<int> given;
@@ -380,7 +405,7 @@ class Program {
     Outcome made;
     CTovTempTable* fresh = Call(&made, static_cast<CTovTempTable*>(nullptr), [] { return new CTovTempTable(); });
     if (fresh == nullptr) {
-      Require(made.faulted(), "a table could not be constructed");
+      REQUIRE(made.faulted(), "a table could not be constructed");
       return;
     }
     t.table.reset(fresh);
@@ -413,7 +438,7 @@ class Program {
     Check(committed, Call(&committed, eTovFalse, [&] { return fresh->CommitInsert(); }) == eTovTrue, 0,
           "CommitInsert");
     t.hasStacks = HasStacks(*fresh);
-    Require(t.hasStacks || made.faulted(), "a table without its sort stacks");
+    REQUIRE(t.hasStacks || made.faulted(), "a table without its sort stacks");
     if (store->rows.empty()) return;
     t.store = store;
     t.filled = true;
@@ -427,7 +452,7 @@ class Program {
   // the copy) a table without implementation.
   void TakeCopy(const ModelTable& from, ModelTable& to, const Outcome& o) {
     const bool full = to.table->getRowQty() == from.rows();
-    Require(full || o.faulted(), "a copy lost its rows");
+    REQUIRE(full || o.faulted(), "a copy lost its rows");
     const bool stacks = to.hasStacks;
     std::unique_ptr<CTovTempTable> table = std::move(to.table);
     if (full && (from.filled || !o.faulted())) {
@@ -458,15 +483,15 @@ class Program {
     Outcome o;
     CTovTempTable* copy =
         Call(&o, static_cast<CTovTempTable*>(nullptr), [&] { return new CTovTempTable(*from.table); });
-    Require(!o.threw, "the copy constructor let a code out");
+    REQUIRE(!o.threw, "the copy constructor let a code out");
     if (copy == nullptr) {
-      Require(o.faulted(), "a copy could not be constructed");
+      REQUIRE(o.faulted(), "a copy could not be constructed");
       return;
     }
     ModelTable made;
     made.table.reset(copy);
     made.hasStacks = HasStacks(*copy);
-    Require(made.hasStacks || o.faulted(), "a copy without its sort stacks");
+    REQUIRE(made.hasStacks || o.faulted(), "a copy without its sort stacks");
     TakeCopy(from, made, o);
     to = std::move(made);
   }
@@ -480,7 +505,7 @@ class Program {
       *to.table = *from.table;
       return 0;
     });
-    Require(!o.threw, "assignment let a code out");
+    REQUIRE(!o.threw, "assignment let a code out");
     if (&from == &to) return;  // assigning a table to itself changes nothing
     TakeCopy(from, to, o);
   }
@@ -495,7 +520,7 @@ class Program {
     ModelTable& t = Slot();
     if (!t.table) return;
     Outcome o;
-    Require(Call(&o, eTovFalse, [&] { return t.table->Drop(); }) == eTovTrue && !o.threw, "Drop refused");
+    REQUIRE(Call(&o, eTovFalse, [&] { return t.table->Drop(); }) == eTovTrue && !o.threw, "Drop refused");
     t.MakeEmpty(Known::kNo);
   }
 
@@ -513,7 +538,7 @@ class Program {
                       return t.table->Absolute(to);
                     }) == eTovTrue;
     const bool moves = t.filled && to >= 0 && to < t.rows();
-    Require(!o.threw && ok == moves, "cursor move to " + std::to_string(to) + " answered " + std::to_string(ok));
+    REQUIRE(!o.threw && ok == moves, "cursor move to " + std::to_string(to) + " answered " + std::to_string(ok));
     if (moves) {
       t.cursor = to;
       t.current = Known::kYes;
@@ -541,7 +566,7 @@ class Program {
     const int refusal = ColumnCallRefusal(t, column, given);
     if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) return;  // no row current
     if (Check(o, ok, refusal, "getColumn")) {
-      Require(Identity(FromHost(*out)) == Identity(t.Row(t.cursor)[column]),
+      REQUIRE(Identity(FromHost(*out)) == Identity(t.Row(t.cursor)[column]),
               "getColumn read " + Describe(FromHost(*out)) + ", model " + Describe(t.Row(t.cursor)[column]));
     }
   }
@@ -585,10 +610,10 @@ class Program {
       // Refused by a fault: the cell holds its old value or the new one.
       CTovTempTable reader(*t.table);
       HostValue now = NewHostValue(columns_[column].type);
-      Require(reader.Absolute(t.cursor) == eTovTrue && reader.getColumn(column, now.get()) == eTovTrue,
+      REQUIRE(reader.Absolute(t.cursor) == eTovTrue && reader.getColumn(column, now.get()) == eTovTrue,
               "the updated cell cannot be read");
       ModelValue& stored = t.store->rows[t.order[t.cursor]][column];
-      Require(Identity(FromHost(*now)) == Identity(stored) || Identity(FromHost(*now)) == Identity(cell),
+      REQUIRE(Identity(FromHost(*now)) == Identity(stored) || Identity(FromHost(*now)) == Identity(cell),
               "a failed update left " + Describe(FromHost(*now)));
       stored = FromHost(*now);
     }
@@ -670,13 +695,13 @@ class Program {
       }
       std::sort(was.begin(), was.end());
       std::sort(now.begin(), now.end());
-      Require(was == now, "rows moved between groups");
+      REQUIRE(was == now, "rows moved between groups");
       if (t.hasStacks) {
-        Require(rules_.Sorted(t, g.first, g.second, t.hasCriteria ? t.criteria : Criteria{}),
+        REQUIRE(rules_.Sorted(t, g.first, g.second, t.hasCriteria ? t.criteria : Criteria{}),
                 "group " + std::to_string(g.first) + ".." + std::to_string(g.second) + " not sorted");
       }
     }
-    if (!t.hasStacks) Require(t.order == before, "an engine without stacks moved rows");
+    if (!t.hasStacks) REQUIRE(t.order == before, "an engine without stacks moved rows");
   }
 
   void WaveOrderH() {
@@ -689,7 +714,7 @@ class Program {
     Outcome o;
     const TovLong got = Call(&o, TovLong{-2}, [&] { return t.table->utl_WaveOrderH(mode, lo, hi); });
     if (o.threw) {
-      Require(o.faulted() && o.code == fault_.code, "utl_WaveOrderH let out code " + std::to_string(o.code));
+      REQUIRE(o.faulted() && o.code == fault_.code, "utl_WaveOrderH let out code " + std::to_string(o.code));
       AfterFailedSort(t);
       return;
     }
@@ -721,7 +746,7 @@ class Program {
         }
       }
     }
-    Require(got == want, "utl_WaveOrderH gave " + std::to_string(got) + ", model " + std::to_string(want));
+    REQUIRE(got == want, "utl_WaveOrderH gave " + std::to_string(got) + ", model " + std::to_string(want));
   }
 
   void WaveOrderM() {
@@ -732,7 +757,7 @@ class Program {
     Outcome o;
     Call(&o, 0, [&] { return t.table->utl_WaveOrderM(lo, hi); });
     if (o.threw) {
-      Require(o.faulted() && o.code == fault_.code, "utl_WaveOrderM let out code " + std::to_string(o.code));
+      REQUIRE(o.faulted() && o.code == fault_.code, "utl_WaveOrderM let out code " + std::to_string(o.code));
       AfterFailedSort(t);
       return;
     }
@@ -740,7 +765,7 @@ class Program {
     const bool inside = lo >= 0 && hi < t.rows() && lo <= hi;
     TakeOrder(t, lo, hi);  // outside lo..hi nothing moves
     if (inside && t.hasCriteria && t.criteriaKnown && t.hasStacks) {
-      Require(rules_.Sorted(t, lo, hi, t.criteria), "utl_WaveOrderM left the range unsorted");
+      REQUIRE(rules_.Sorted(t, lo, hi, t.criteria), "utl_WaveOrderM left the range unsorted");
     }
   }
 
@@ -754,7 +779,7 @@ class Program {
     const bool ok = Call(&o, eTovFalse, [&] {
                       return groupWise ? t.table->getboundsG(&lo, &hi) : t.table->getboundsM(&lo, &hi);
                     }) == eTovTrue;
-    Require(!o.threw, "a bounds read let a code out");
+    REQUIRE(!o.threw, "a bounds read let a code out");
     const TovLong n = t.rows();
     bool want = false;
     TovLong wantHi = askedHi;
@@ -772,7 +797,7 @@ class Program {
         }
       }
     }
-    Require(ok == want && hi == wantHi, std::string(groupWise ? "getboundsG" : "getboundsM") + " gave " +
+    REQUIRE(ok == want && hi == wantHi, std::string(groupWise ? "getboundsG" : "getboundsM") + " gave " +
                                             std::to_string(ok) + "/" + std::to_string(hi) + ", model " +
                                             std::to_string(want) + "/" + std::to_string(wantHi));
   }
@@ -829,7 +854,7 @@ class Program {
     const bool ok = Call(&o, eTovFalse, [&] { return t.table->Search(key); }) == eTovTrue;
     if (!t.modeKnown || !t.criteriaKnown) {
       // Keys or mode unknown: any answer, the cursor on a row when found.
-      Require(!o.threw || o.faulted() || o.code == kTovBadArgument || o.code == kTovCollationConflict,
+      REQUIRE(!o.threw || o.faulted() || o.code == kTovBadArgument || o.code == kTovCollationConflict,
               "Search let out code " + std::to_string(o.code));
       if (ok) t.current = Known::kYes;
       t.cursor = t.table->getRowNum();
@@ -846,7 +871,7 @@ class Program {
     }
     const bool found = Check(o, ok, refusal == 0 && !ok ? -1 : refusal, "Search");
     if (refusal != 0 || (o.faulted() && !ok)) {
-      Require(t.table->getRowNum() == (t.filled ? t.cursor : -1), "a refused Search moved the cursor");
+      REQUIRE(t.table->getRowNum() == (t.filled ? t.cursor : -1), "a refused Search moved the cursor");
       return;
     }
     auto matches = [&](TovLong p) {
@@ -862,18 +887,18 @@ class Program {
       if (matches(p)) first = p;
     }
     if (rules_.Sorted(t, 0, t.rows() - 1, keys)) {
-      Require(found == (first >= 0), "Search answered " + std::to_string(found) + ", model " +
+      REQUIRE(found == (first >= 0), "Search answered " + std::to_string(found) + ", model " +
                                          std::to_string(first));
-      if (found) Require(t.table->getRowNum() == first, "Search stopped at " + std::to_string(t.table->getRowNum()) +
+      if (found) REQUIRE(t.table->getRowNum() == first, "Search stopped at " + std::to_string(t.table->getRowNum()) +
                                                             ", model's first match " + std::to_string(first));
     }
     if (found) {
       const TovLong at = t.table->getRowNum();
-      Require(matches(at) && (at == 0 || !matches(at - 1)), "Search stopped on a row that is not a first match");
+      REQUIRE(matches(at) && (at == 0 || !matches(at - 1)), "Search stopped on a row that is not a first match");
       t.cursor = at;
       t.current = Known::kYes;
     } else {
-      Require(t.table->getRowNum() == t.cursor, "a Search that found nothing moved the cursor");
+      REQUIRE(t.table->getRowNum() == t.cursor, "a Search that found nothing moved the cursor");
     }
   }
 
@@ -923,7 +948,7 @@ class Program {
     }
     const bool failed = o.threw || (o.faulted() && !ok);
     if (failed || !t.modeKnown) {
-      Require(!o.threw || o.faulted() || (!t.hasStacks && o.code == kTovNoMemory),
+      REQUIRE(!o.threw || o.faulted() || (!t.hasStacks && o.code == kTovNoMemory),
               "isuniq let out code " + std::to_string(o.code));
       AfterFailedUniqueness(t, lo, hi);
       return;
@@ -937,7 +962,7 @@ class Program {
     FinishUniqueness(t, wasSorting, true);
     TakeOrder(t, lo, hi);
     const Criteria all = rules_.FullRow();
-    Require(rules_.Sorted(t, lo, hi, all), "isuniq left its range unsorted");
+    REQUIRE(rules_.Sorted(t, lo, hi, all), "isuniq left its range unsorted");
     bool unique = true;
     for (TovLong s = lo; s <= hi && unique;) {
       TovLong e = s;
@@ -949,7 +974,7 @@ class Program {
       }
       s = e + 1;
     }
-    Require(!o.threw && ok == unique, "isuniq answered " + std::to_string(ok) + ", model " + std::to_string(unique));
+    REQUIRE(!o.threw && ok == unique, "isuniq answered " + std::to_string(ok) + ", model " + std::to_string(unique));
   }
 
   // --- Faults ---------------------------------------------------------------
@@ -975,6 +1000,7 @@ class Program {
   std::vector<HostValue> definitions_;  // the column definitions' values
   TableRules rules_;
   ModelTable slots_[kSlots];
+  std::vector<const ModelTable*> touched_;  // the tables of this operation
   HostTestScope* host_ = nullptr;
   bool raise_ = true;
   Fault pending_;
