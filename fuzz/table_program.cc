@@ -96,10 +96,20 @@ class Program {
       touched_.clear();
       const unsigned opcode = in_.Pick(kOperationCount);
       opName_ = kOperations[opcode].name;
+      if (trace_) std::fprintf(stderr, "step %d: %s\n", step_, opName_);
       (this->*kOperations[opcode].run)();
       fault_ = Fault{};
+      // A table the operation used reads as the model has it, row by row.
+      // One that shares rows with it holds the same rows: rows equal in
+      // every value are interchangeable, so an update through one table may
+      // have reached either of two such rows as the other table orders them.
       for (ModelTable& t : slots_) {
-        if (Touched(t)) Verify(t);
+        if (!t.table) continue;
+        if (UsedDirectly(t)) {
+          Verify(t);
+        } else if (SharesRows(t)) {
+          TakeOrder(t, 0, t.rows() - 1);
+        }
       }
     }
     // The rest of the tables go in an order the input gives.
@@ -249,11 +259,14 @@ class Program {
     touched_.push_back(&t);
     return t;
   }
-  // Whether an operation may have changed what `t` reads: it used `t`, or
-  // a table that shares `t`'s rows.
-  bool Touched(const ModelTable& t) const {
+  // Whether the operation used `t` itself.
+  bool UsedDirectly(const ModelTable& t) const {
+    return std::find(touched_.begin(), touched_.end(), &t) != touched_.end();
+  }
+  // Whether it used a table that shares `t`'s rows.
+  bool SharesRows(const ModelTable& t) const {
     for (const ModelTable* u : touched_) {
-      if (u == &t || (t.store != nullptr && u->store == t.store)) return true;
+      if (t.store != nullptr && u->store == t.store) return true;
     }
     return false;
   }
@@ -573,13 +586,14 @@ class Program {
 
   // What updateColumn makes of a cell: false when it refuses the value,
   // else the cell's new value.
-  bool UpdatedCell(const ModelTable& t, int column, const CTovData& v, ModelValue* cell) const {
+  // `room`: the packed length the cell keeps (packed columns).
+  bool UpdatedCell(int column, const CTovData& v, TovULong room, ModelValue* cell) const {
     const TovLong type = columns_[column].type;
     const bool null = v.isNull() == eTovTrue;
     if (IsPacked(type)) {
       HostValue into = NewHostValue(type);
       if (into->isCompatible(&v) != eTovTrue || into->assign(&v) != eTovTrue) return false;
-      if (into->packValueSize() > t.store->packedRoom[t.order[t.cursor]][column]) return false;
+      if (into->packValueSize() > room) return false;
       *cell = FromHost(*into);
       return true;
     }
@@ -603,7 +617,23 @@ class Program {
         Call(&o, eTovFalse, [&] { return t.table->updateColumn(column, given ? value.get() : nullptr); }) == eTovTrue;
     int refusal = ColumnCallRefusal(t, column, given);
     ModelValue cell;
-    if (refusal == 0 && !UpdatedCell(t, column, *value, &cell)) refusal = -1;
+    if (refusal == 0) {
+      auto room = [&](TovLong p) { return t.store->packedRoom[t.order[p]][column]; };
+      bool takes = UpdatedCell(column, *value, room(t.cursor), &cell);
+      // Rows equal in every value are interchangeable to the model, but not
+      // the room their packed values keep: when the table's answer is that
+      // of such a row, the table holds that row at the cursor.
+      for (TovLong q = 0; q < t.rows() && IsPacked(columns_[column].type) && !o.faulted(); ++q) {
+        ModelValue other;
+        if (q == t.cursor || !SameRow(t.Row(q), t.Row(t.cursor))) continue;
+        if (UpdatedCell(column, *value, room(q), &other) == takes || takes == ok) continue;
+        std::swap(t.order[q], t.order[t.cursor]);
+        takes = !takes;
+        cell = other;
+        break;
+      }
+      if (!takes) refusal = -1;
+    }
     if (Check(o, ok, refusal, "updateColumn")) {
       t.store->rows[t.order[t.cursor]][column] = cell;
     } else if (refusal == 0 && o.faulted()) {
@@ -988,6 +1018,10 @@ class Program {
     static const int kCodes[] = {kThrownCode, kTovNoMemory, kTovBadArgument};
     f.code = f.kind == Fault::kThrow ? kCodes[in_.Pick(3)] : kTovNoMemory;
     pending_ = f;
+    if (trace_) {
+      std::fprintf(stderr, "  fault: %s after %lld (op %d, code %d)\n", f.kind == Fault::kAllocation ? "allocation" : "throw",
+                   static_cast<long long>(f.after), static_cast<int>(f.op), f.code);
+    }
   }
 
   void SetAccount() {
@@ -1006,6 +1040,7 @@ class Program {
   Fault pending_;
   Fault fault_;
   int step_ = 0;
+  const bool trace_ = std::getenv("TABLE_PROGRAM_TRACE") != nullptr;  // prints each step
   const char* opName_ = "start";
 };
 
