@@ -18,8 +18,8 @@ class ByteSource {
   std::uint16_t U16() { return static_cast<std::uint16_t>(Byte() | (Byte() << 8)); }
   std::uint32_t U32() { return static_cast<std::uint32_t>(U16()) | (static_cast<std::uint32_t>(U16()) << 16); }
   std::uint64_t U64() { return static_cast<std::uint64_t>(U32()) | (static_cast<std::uint64_t>(U32()) << 32); }
-  // A choice among `n` (n > 0).
-  unsigned Pick(unsigned n) { return Byte() % n; }
+  // A choice among `n`; 0 when there is none to make.
+  unsigned Pick(unsigned n) { return n == 0 ? 0 : Byte() % n; }
 };
 
 // The input's bytes.

@@ -89,7 +89,7 @@ class Program {
     const std::uint8_t header = in_.Byte();
     raise_ = (header & 1) == 0;
     host_->SetAccountAnswer(raise_ ? 1 : 0);
-    DecodeColumns(1 + (header >> 1) % kMaxColumns);
+    DecodeColumns((header >> 1) % 32 == 0 ? 0 : 1 + (header >> 1) % kMaxColumns);  // no column now and then
     for (step_ = 0; step_ < kMaxOperations && !in_.Exhausted(); ++step_) {
       fault_ = pending_;
       pending_ = Fault{};
@@ -312,9 +312,11 @@ class Program {
     return list;
   }
 
-  // A value for column `k`, now and then of another type.
+  // A value for column `k`, now and then of another type (any type for a
+  // column the table does not have).
   ModelValue ValueFor(int k) {
-    const TovLong type = in_.Pick(16) == 0 ? static_cast<TovLong>(1 + in_.Pick(kTypeCount)) : columns_[k].type;
+    const bool other = k >= rules_.columnCount() || in_.Pick(16) == 0;
+    const TovLong type = other ? static_cast<TovLong>(1 + in_.Pick(kTypeCount)) : columns_[k].type;
     return DecodeValue(in_, type);
   }
 
@@ -611,7 +613,7 @@ class Program {
     if (!t.table || t.current == Known::kUnknown) return;
     const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + 1));
     const bool given = in_.Pick(16) != 0;
-    HostValue value = ToHost(ValueFor(column < rules_.columnCount() ? column : 0));
+    HostValue value = ToHost(ValueFor(column));
     Outcome o;
     const bool ok =
         Call(&o, eTovFalse, [&] { return t.table->updateColumn(column, given ? value.get() : nullptr); }) == eTovTrue;
