@@ -1,7 +1,111 @@
 // The model table's rules.
 #include "table_model.h"
 
+#include "tmptbl/error_codes.h"
+
 namespace tmptbl_fuzz {
+namespace {
+
+constexpr std::uint64_t kRowArea = 61440 - 8;  // a block less its link word
+constexpr TovULong kMaxBits = 65535;           // the longest stored bit string
+
+// Bytes of a column's slot in a stored row's fixed part.
+unsigned SlotBytes(TovLong type) {
+  switch (type) {
+    case kTovTypeChar: return 2;
+    case kTovTypeBitString:
+    case kTovTypeDate:
+    case kTovTypeYearMonth: return 8;
+    case kTovTypeTime: return 20;
+    case kTovTypeTimestamp: return 26;
+    case kTovTypeDayTime: return 12;
+    default: return 4;
+  }
+}
+
+// The collation SQL gives a comparison of a column's text with a key's: 'K'
+// the key's, 'C' the column's, '=' the column's when both identifiers agree,
+// 'E' none (a conflict). Rows: the column's coercibility, columns: the key's.
+const char kCollationRule[4][4] = {
+    {'K', 'K', 'E', 'K'},  // coercible
+    {'C', '=', 'E', 'K'},  // implicit
+    {'E', 'E', 'E', 'K'},  // no collating sequence
+    {'C', 'C', 'C', '='},  // explicit
+};
+
+TableRules::Stored Refused(int code) {
+  TableRules::Stored s;
+  s.code = code;
+  return s;
+}
+
+}  // namespace
+
+TableRules::Stored TableRules::StoredForm(const std::vector<HostValue>& values, int given) const {
+  Stored s;
+  std::uint64_t size = 0;
+  for (const ColumnSpec& c : columns_) size += SlotBytes(c.type);
+  for (int k = 0; k < columnCount(); ++k) {
+    if (k >= given) return Refused(kTovBadArgument);
+    const CTovData& v = *values[k];
+    const TovLong type = columns_[k].type;
+    const bool null = v.isNull() == eTovTrue;
+    TovULong room = 0;
+    if (IsPacked(type)) {  // any value the column's type takes, or a null
+      HostValue into = NewHostValue(type);
+      if (into->assign(&v) != eTovTrue && !null) return Refused(kTovBadArgument);
+      if (null) into->setNull();
+      room = into->packValueSize();
+      size += room + (room & 1);
+      s.row.push_back(FromHost(*into));
+    } else {  // a value of the column's type, or a null of any type
+      if (!null && v.typeCode() != type) return Refused(kTovBadArgument);
+      ModelValue m = null ? NullOf(type) : FromHost(v);
+      if (!m.null && type == kTovTypeChar) size += m.text.empty() ? 2 : 2 * (m.text.size() + 1);
+      if (!m.null && type == kTovTypeBitString) {
+        if (m.bitCount > kMaxBits) return Refused(kTovBadArgument);
+        size += m.bits.size() + (m.bits.size() & 1);
+      }
+      s.row.push_back(m);
+    }
+    s.packedRoom.push_back(room);
+  }
+  if (size > kRowArea) return Refused(kTovNoMemory);
+  return s;
+}
+
+bool TableRules::UpdatedCell(int column, const CTovData& v, TovULong room, ModelValue* cell) const {
+  const TovLong type = columns_[column].type;
+  if (IsPacked(type)) {
+    HostValue into = NewHostValue(type);
+    if (into->isCompatible(&v) != eTovTrue || into->assign(&v) != eTovTrue) return false;
+    if (into->packValueSize() > room) return false;
+    *cell = FromHost(*into);
+    return true;
+  }
+  if (v.isNull() == eTovTrue) {
+    *cell = NullOf(type);
+    return true;
+  }
+  // Text and bits can only be made null; a fixed slot takes its own type.
+  if (type == kTovTypeChar || type == kTovTypeBitString || v.typeCode() != type) return false;
+  *cell = FromHost(v);
+  return true;
+}
+
+bool TableRules::KeyCollation(const Criterion& c, const CTovChar& key, TovULong* collation) const {
+  if (c.collation != CTovOrderCriterias::kColumnCollation) {
+    *collation = c.collation;
+    return true;
+  }
+  const ColumnSpec& column = columns_[c.column];
+  switch (kCollationRule[column.coercibility][key.Coercibility()]) {
+    case 'K': *collation = key.CollIdent(); return true;
+    case 'C': *collation = column.collation; return true;
+    case '=': *collation = column.collation; return key.CollIdent() == column.collation;
+    default: *collation = 0; return false;
+  }
+}
 
 int TableRules::CompareRows(const ModelRow& a, const ModelRow& b, const Criteria& criteria) const {
   for (const Criterion& c : criteria) {

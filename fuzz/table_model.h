@@ -74,9 +74,20 @@ struct ModelTable {
   }
 };
 
+// Whether a column of `type` is stored packed (its null state inside).
+inline bool IsPacked(TovLong type) { return type == kTovTypeInteger || type == kTovTypeDouble; }
+
 // The rules, over the program's columns.
 class TableRules {
  public:
+  // What a table stores for a row: the stored row and, per column, the room
+  // a packed value keeps; or the code that refuses the row.
+  struct Stored {
+    int code = 0;
+    ModelRow row;
+    std::vector<TovULong> packedRoom;
+  };
+
   explicit TableRules(const std::vector<ColumnSpec>& columns) : columns_(columns) {}
 
   int columnCount() const { return static_cast<int>(columns_.size()); }
@@ -93,6 +104,16 @@ class TableRules {
   Criteria FullRow() const;
   // Whether positions lo..hi of `t` are in order under `criteria`.
   bool Sorted(const ModelTable& t, TovLong lo, TovLong hi, const Criteria& criteria) const;
+  // What Insert makes of `given` values (fewer than the columns: refused).
+  Stored StoredForm(const std::vector<HostValue>& values, int given) const;
+  // What updateColumn makes of column `column`'s cell when given `v`: false
+  // when it refuses the value, else the cell's new value. `room`: the
+  // packed length the cell keeps (packed columns).
+  bool UpdatedCell(int column, const CTovData& v, TovULong room, ModelValue* cell) const;
+  // The collation a text key compares under for criterion `c`; false for a
+  // collation conflict (then *collation is 0).
+  bool KeyCollation(const Criterion& c, const CTovChar& key, TovULong* collation) const;
+
   // Whether a row has a null in some column.
   static bool HasNull(const ModelRow& row);
 

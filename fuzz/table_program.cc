@@ -35,8 +35,6 @@ namespace {
 constexpr int kSlots = 3;
 constexpr int kMaxOperations = 48;
 constexpr int kMaxColumns = 6;
-constexpr TovULong kRowArea = 61440 - 8;  // a block less its link word
-constexpr TovULong kMaxBits = 65535;
 constexpr int kThrownCode = 777;          // a code of the host's own
 
 // What a library call did.
@@ -64,18 +62,6 @@ const HostOp kThrowingOps[] = {
     HostOp::kGetDouble, HostOp::kSetDouble,    HostOp::kBitLength,       HostOp::kGetBits,
     HostOp::kSetBits,  HostOp::kSetUcChar,     HostOp::kComponent,       HostOp::kUcStrSize,
     HostOp::kUcStrCopy, HostOp::kStrcmp,       HostOp::kRow,
-};
-
-bool IsPacked(TovLong type) { return type == kTovTypeInteger || type == kTovTypeDouble; }
-
-// The collation SQL gives a comparison of a column's text with a key's: 'K'
-// the key's, 'C' the column's, '=' the column's when both identifiers agree,
-// 'E' none (a conflict). Rows: the column's coercibility, columns: the key's.
-const char kCollationRule[4][4] = {
-    {'K', 'K', 'E', 'K'},  // coercible
-    {'C', '=', 'E', 'K'},  // implicit
-    {'E', 'E', 'E', 'K'},  // no collating sequence
-    {'C', 'C', 'C', '='},  // explicit
 };
 
 class Program {
@@ -322,64 +308,6 @@ class Program {
 
   // --- Inserting ------------------------------------------------------------
 
-  // What the table stores for a row: the stored row and the packed columns'
-  // room, or the code that refuses the row.
-  struct Stored {
-    int code = 0;
-    ModelRow row;
-    std::vector<TovULong> packedRoom;
-  };
-  static Stored Refused(int code) {
-    Stored s;
-    s.code = code;
-    return s;
-  }
-  Stored StoredForm(const std::vector<HostValue>& values, int given) const {
-    Stored s;
-    std::uint64_t size = 0;
-    for (const ColumnSpec& c : columns_) size += SlotBytes(c.type);
-    for (int k = 0; k < rules_.columnCount(); ++k) {
-      if (k >= given) return Refused(kTovBadArgument);
-      const CTovData& v = *values[k];
-      const TovLong type = columns_[k].type;
-      const bool null = v.isNull() == eTovTrue;
-      TovULong room = 0;
-      if (IsPacked(type)) {
-        HostValue into = NewHostValue(type);
-        if (into->assign(&v) != eTovTrue && !null) return Refused(kTovBadArgument);
-        if (null) into->setNull();
-        room = into->packValueSize();
-        size += room + (room & 1);
-        s.row.push_back(FromHost(*into));
-      } else {
-        if (!null && v.typeCode() != type) return Refused(kTovBadArgument);
-        ModelValue m = FromHost(v);
-        if (null) m = NullOf(type);
-        if (!m.null && type == kTovTypeChar) size += m.text.empty() ? 2 : 2 * (m.text.size() + 1);
-        if (!m.null && type == kTovTypeBitString) {
-          if (m.bitCount > kMaxBits) return Refused(kTovBadArgument);
-          size += m.bits.size() + (m.bits.size() & 1);
-        }
-        s.row.push_back(m);
-      }
-      s.packedRoom.push_back(room);
-    }
-    if (size > kRowArea) return Refused(kTovNoMemory);
-    return s;
-  }
-  static unsigned SlotBytes(TovLong type) {
-    switch (type) {
-      case kTovTypeChar: return 2;
-      case kTovTypeBitString:
-      case kTovTypeDate:
-      case kTovTypeYearMonth: return 8;
-      case kTovTypeTime: return 20;
-      case kTovTypeTimestamp: return 26;
-      case kTovTypeDayTime: return 12;
-      default: return 4;
-    }
-  }
-
   // Whether a table's engine has its stacks: a one-position sort reports it.
   static bool HasStacks(CTovTempTable& t) { return t.utl_WaveOrderM(0, 0) == 1; }
 
@@ -441,7 +369,7 @@ class Program {
     }
     auto store = std::make_shared<RowStore>();
     for (int r = 0; r < rowCount; ++r) {
-      Stored want = StoredForm(values[r], given[r]);
+      TableRules::Stored want = rules_.StoredForm(values[r], given[r]);
       Outcome o;
       const bool ok = Call(&o, eTovFalse, [&] { return fresh->Insert(*rows[r]); }) == eTovTrue;
       if (Check(o, ok, want.code, "Insert")) {
@@ -586,28 +514,6 @@ class Program {
     }
   }
 
-  // What updateColumn makes of a cell: false when it refuses the value,
-  // else the cell's new value.
-  // `room`: the packed length the cell keeps (packed columns).
-  bool UpdatedCell(int column, const CTovData& v, TovULong room, ModelValue* cell) const {
-    const TovLong type = columns_[column].type;
-    const bool null = v.isNull() == eTovTrue;
-    if (IsPacked(type)) {
-      HostValue into = NewHostValue(type);
-      if (into->isCompatible(&v) != eTovTrue || into->assign(&v) != eTovTrue) return false;
-      if (into->packValueSize() > room) return false;
-      *cell = FromHost(*into);
-      return true;
-    }
-    if (null) {
-      *cell = NullOf(type);
-      return true;
-    }
-    if (type == kTovTypeChar || type == kTovTypeBitString || v.typeCode() != type) return false;
-    *cell = FromHost(v);
-    return true;
-  }
-
   void UpdateColumn() {
     ModelTable& t = Slot();
     if (!t.table || t.current == Known::kUnknown) return;
@@ -621,14 +527,14 @@ class Program {
     ModelValue cell;
     if (refusal == 0) {
       auto room = [&](TovLong p) { return t.store->packedRoom[t.order[p]][column]; };
-      bool takes = UpdatedCell(column, *value, room(t.cursor), &cell);
+      bool takes = rules_.UpdatedCell(column, *value, room(t.cursor), &cell);
       // Rows equal in every value are interchangeable to the model, but not
       // the room their packed values keep: when the table's answer is that
       // of such a row, the table holds that row at the cursor.
       for (TovLong q = 0; q < t.rows() && IsPacked(columns_[column].type) && !o.faulted(); ++q) {
         ModelValue other;
         if (q == t.cursor || !SameRow(t.Row(q), t.Row(t.cursor))) continue;
-        if (UpdatedCell(column, *value, room(q), &other) == takes || takes == ok) continue;
+        if (rules_.UpdatedCell(column, *value, room(q), &other) == takes || takes == ok) continue;
         std::swap(t.order[q], t.order[t.cursor]);
         takes = !takes;
         cell = other;
@@ -836,22 +742,6 @@ class Program {
 
   // --- Search and uniqueness ---------------------------------------------------
 
-  // The collation a text key compares under for criterion `c`; false for a
-  // conflict.
-  bool KeyCollation(const Criterion& c, const CTovChar& key, TovULong* collation) const {
-    if (c.collation != CTovOrderCriterias::kColumnCollation) {
-      *collation = c.collation;
-      return true;
-    }
-    const ColumnSpec& column = columns_[c.column];
-    switch (kCollationRule[column.coercibility][key.Coercibility()]) {
-      case 'K': *collation = key.CollIdent(); return true;
-      case 'C': *collation = column.collation; return true;
-      case '=': *collation = column.collation; return key.CollIdent() == column.collation;
-      default: *collation = 0; return false;
-    }
-  }
-
   void Search() {
     ModelTable& t = Slot();
     if (!t.table) return;
@@ -876,7 +766,7 @@ class Program {
       key.set(k, values.back().get());
       TovULong collation = 0;
       if (k < static_cast<int>(keys.size()) && v.type == kTovTypeChar && column < columns_.size() &&
-          !KeyCollation(keys[k], static_cast<const CTovChar&>(*values.back()), &collation)) {
+          !rules_.KeyCollation(keys[k], static_cast<const CTovChar&>(*values.back()), &collation)) {
         conflict = true;
       }
       collations.push_back(collation);
