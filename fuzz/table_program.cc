@@ -18,16 +18,10 @@
 #include "KySqlDataTesting.h"
 #include "byte_source.h"
 #include "model_value.h"
+#include "table_checks.h"
 #include "table_model.h"
 #include "tmptbl/error_codes.h"
 #include "tmptbl/tmptbl.h"
-
-// Aborts with `message` when `condition` fails; the message is built only
-// then.
-#define REQUIRE(condition, message) \
-  do {                              \
-    if (!(condition)) Fail(message); \
-  } while (0)
 
 namespace tmptbl_fuzz {
 namespace {
@@ -35,24 +29,6 @@ namespace {
 constexpr int kSlots = 3;
 constexpr int kMaxOperations = 48;
 constexpr int kMaxColumns = 6;
-constexpr int kThrownCode = 777;          // a code of the host's own
-
-// What a library call did.
-struct Outcome {
-  bool threw = false;
-  int code = 0;
-  std::int64_t injected = 0;  // faults injected during the call
-  bool faulted() const { return injected > 0; }
-};
-
-// A fault for the next operation's calls.
-struct Fault {
-  enum Kind { kNone, kAllocation, kThrow } kind = kNone;
-  std::int64_t after = 0;
-  bool persistent = false;
-  HostOp op = HostOp::kAny;
-  int code = kThrownCode;
-};
 
 const HostOp kThrowingOps[] = {
     HostOp::kAny,      HostOp::kMalloc,        HostOp::kIncreaseAccount, HostOp::kDecreaseAccount,
@@ -69,22 +45,22 @@ class Program {
   // Runs under `host`, which outlives the program: its end checks that
   // the program's tables and values left nothing allocated.
   Program(const std::uint8_t* data, std::size_t size, HostTestScope* host)
-      : in_(data, size), rules_(columns_), host_(host) {}
+      : in_(data, size), rules_(columns_), host_(host), check_(host, columns_) {}
 
   void Run() {
     const std::uint8_t header = in_.Byte();
-    raise_ = (header & 1) == 0;
-    host_->SetAccountAnswer(raise_ ? 1 : 0);
+    check_.raise = (header & 1) == 0;
+    host_->SetAccountAnswer(check_.raise ? 1 : 0);
     DecodeColumns((header >> 1) % 32 == 0 ? 0 : 1 + (header >> 1) % kMaxColumns);  // no column now and then
-    for (step_ = 0; step_ < kMaxOperations && !in_.Exhausted(); ++step_) {
-      fault_ = pending_;
+    for (check_.step = 0; check_.step < kMaxOperations && !in_.Exhausted(); ++check_.step) {
+      check_.fault = pending_;
       pending_ = Fault{};
       touched_.clear();
       const unsigned opcode = in_.Pick(kOperationCount);
-      opName_ = kOperations[opcode].name;
-      if (trace_) std::fprintf(stderr, "step %d: %s\n", step_, opName_);
+      check_.operation = kOperations[opcode].name;
+      if (trace_) std::fprintf(stderr, "step %d: %s\n", check_.step, check_.operation);
       (this->*kOperations[opcode].run)();
-      fault_ = Fault{};
+      check_.fault = Fault{};
       // A table the operation used reads as the model has it, row by row.
       // One that shares rows with it holds the same rows: rows equal in
       // every value are interchangeable, so an update through one table may
@@ -99,7 +75,7 @@ class Program {
       }
     }
     // The rest of the tables go in an order the input gives.
-    opName_ = "final destruction";
+    check_.operation = "final destruction";
     const unsigned first = in_.Pick(kSlots);
     for (int k = 0; k < kSlots; ++k) slots_[(first + k) % kSlots].table.reset();
   }
@@ -112,114 +88,15 @@ class Program {
   static const Operation kOperations[];
   static const unsigned kOperationCount;
 
-  // --- Checking ------------------------------------------------------------
-
-  [[noreturn]] void Fail(const std::string& what) const {
-    std::fprintf(stderr, "table program: step %d (%s): %s\n", step_, opName_, what.c_str());
-    std::fflush(stderr);
-    std::abort();
-  }
-
-  // Runs a library call under the operation's fault; codes are caught.
+  // Failures are the checker's; messages name the program's step.
+  [[noreturn]] void Fail(const std::string& what) const { check_.Fail(what); }
   template <typename R, typename F>
   R Call(Outcome* out, R failure, F&& call) {
-    const std::int64_t before = host_->InjectedFailures();
-    if (fault_.kind == Fault::kAllocation) host_->FailAllocationAfter(fault_.after, fault_.persistent);
-    if (fault_.kind == Fault::kThrow) host_->ThrowAfter(fault_.op, fault_.after, fault_.code);
-    R result = failure;
-    try {
-      result = call();
-    } catch (int code) {
-      out->threw = true;
-      out->code = code;
-    } catch (...) {
-      host_->Disarm();
-      Fail("an exception that is not an int code");
-    }
-    host_->Disarm();
-    out->injected = host_->InjectedFailures() - before;
-    return result;
+    return check_.Call(out, failure, std::forward<F>(call));
   }
-
-  // After a call that the model says succeeds (`code` 0) or fails with
-  // `code` (-1: a silent refusal): whether it succeeded. A call that met an
-  // injected fault may fail instead, with the fault's code or 40968.
-  bool Check(const Outcome& o, bool ok, int code, const char* call) const {
-    const std::string at = std::string(call) + ": ";
-    if (o.threw) {
-      const bool expected = code > 0 && raise_ && o.code == code;
-      const bool injected = o.faulted() && (o.code == kTovNoMemory || o.code == fault_.code);
-      REQUIRE(expected || injected, at + "unexpected code " + std::to_string(o.code));
-      return false;
-    }
-    if (code == 0) {
-      REQUIRE(ok || o.faulted(), at + "failed without a fault");
-      return ok;
-    }
-    REQUIRE(!ok, at + "succeeded where it is refused (code " + std::to_string(code) + ")");
-    REQUIRE(code < 0 || !raise_ || o.faulted(), at + "refused without its code " + std::to_string(code));
-    return false;
-  }
-
-  // Reads every row of `t` through a copy (the table's own cursor stays).
-  std::vector<ModelRow> ReadRows(const ModelTable& t) {
-    CTovTempTable copy(*t.table);
-    const TovLong n = copy.getRowQty();
-    REQUIRE(n == t.rows(), "row count " + std::to_string(n) + ", model " + std::to_string(t.rows()));
-    std::vector<ModelRow> rows(static_cast<std::size_t>(n));
-    std::vector<HostValue> outs;
-    for (const ColumnSpec& c : columns_) outs.push_back(NewHostValue(c.type));
-    for (TovLong p = 0; p < n; ++p) {
-      REQUIRE(copy.Absolute(p) == eTovTrue, "Absolute(" + std::to_string(p) + ") refused");
-      for (int k = 0; k < rules_.columnCount(); ++k) {
-        CTovData* out = outs[k].get();
-        REQUIRE(copy.getColumn(k, out) == eTovTrue, "getColumn refused at row " + std::to_string(p));
-        rows[p].push_back(FromHost(*out));
-      }
-    }
-    return rows;
-  }
-
-  std::string RowText(const ModelRow& row) const {
-    std::string s = "(";
-    for (const ModelValue& v : row) s += Describe(v) + " ";
-    return s + ")";
-  }
-
-  // The table holds the model's rows in the model's order, its cursor where
-  // the model has it.
-  void Verify(ModelTable& t) {
-    if (!t.table) return;
-    REQUIRE(t.table->getRowNum() == (t.filled ? t.cursor : -1),
-            "getRowNum " + std::to_string(t.table->getRowNum()) + ", model " + std::to_string(t.cursor));
-    const std::vector<ModelRow> rows = ReadRows(t);
-    for (TovLong p = 0; p < t.rows(); ++p) {
-      REQUIRE(SameRow(rows[p], t.Row(p)),
-              "row " + std::to_string(p) + " reads " + RowText(rows[p]) + ", model " + RowText(t.Row(p)));
-    }
-  }
-
-  // Takes the table's order of positions lo..hi (the rest must not have
-  // moved): the same rows, matched by value, in the table's order.
-  void TakeOrder(ModelTable& t, TovLong lo, TovLong hi) {
-    if (!t.filled) return;
-    const std::vector<ModelRow> rows = ReadRows(t);
-    const TovLong n = t.rows();
-    lo = std::max<TovLong>(lo, 0);
-    hi = std::min<TovLong>(hi, n - 1);
-    std::multimap<std::string, int> byValue;
-    for (TovLong p = lo; p <= hi; ++p) byValue.emplace(Identity(t.Row(p)), t.order[p]);
-    for (TovLong p = 0; p < n; ++p) {
-      if (p < lo || p > hi) {
-        REQUIRE(SameRow(rows[p], t.Row(p)), "row " + std::to_string(p) + " outside the range moved");
-        continue;
-      }
-      auto at = byValue.find(Identity(rows[p]));
-      REQUIRE(at != byValue.end(), "row " + std::to_string(p) + " " + RowText(rows[p]) + " is not one of the table's");
-      t.order[p] = at->second;
-      byValue.erase(at);
-    }
-  }
+  bool Check(const Outcome& o, bool ok, int code, const char* call) const { return check_.Check(o, ok, code, call); }
+  void Verify(ModelTable& t) { check_.Verify(t); }
+  void TakeOrder(ModelTable& t, TovLong lo, TovLong hi) { check_.TakeOrder(t, lo, hi); }
 
   // --- Decoding ------------------------------------------------------------
 
@@ -652,7 +529,7 @@ class Program {
     Outcome o;
     const TovLong got = Call(&o, TovLong{-2}, [&] { return t.table->utl_WaveOrderH(mode, lo, hi); });
     if (o.threw) {
-      REQUIRE(o.faulted() && o.code == fault_.code, "utl_WaveOrderH let out code " + std::to_string(o.code));
+      REQUIRE(o.faulted() && o.code == check_.fault.code, "utl_WaveOrderH let out code " + std::to_string(o.code));
       AfterFailedSort(t);
       return;
     }
@@ -695,7 +572,7 @@ class Program {
     Outcome o;
     Call(&o, 0, [&] { return t.table->utl_WaveOrderM(lo, hi); });
     if (o.threw) {
-      REQUIRE(o.faulted() && o.code == fault_.code, "utl_WaveOrderM let out code " + std::to_string(o.code));
+      REQUIRE(o.faulted() && o.code == check_.fault.code, "utl_WaveOrderM let out code " + std::to_string(o.code));
       AfterFailedSort(t);
       return;
     }
@@ -788,7 +665,7 @@ class Program {
     } else if (given < static_cast<int>(keys.size())) {
       refusal = kTovBadArgument;
     }
-    if (refusal == 0 && conflict && o.threw && o.code == kTovCollationConflict && raise_) {
+    if (refusal == 0 && conflict && o.threw && o.code == kTovCollationConflict && check_.raise) {
       refusal = kTovCollationConflict;  // met while comparing text
     }
     const bool found = Check(o, ok, refusal == 0 && !ok ? -1 : refusal, "Search");
@@ -917,8 +794,8 @@ class Program {
   }
 
   void SetAccount() {
-    raise_ = in_.Pick(2) == 0;
-    host_->SetAccountAnswer(raise_ ? 1 : 0);
+    check_.raise = in_.Pick(2) == 0;
+    host_->SetAccountAnswer(check_.raise ? 1 : 0);
   }
 
   InputBytes in_;
@@ -927,13 +804,10 @@ class Program {
   TableRules rules_;
   ModelTable slots_[kSlots];
   std::vector<const ModelTable*> touched_;  // the tables of this operation
-  HostTestScope* host_ = nullptr;
-  bool raise_ = true;
+  HostTestScope* host_;
+  TableChecks check_;
   Fault pending_;
-  Fault fault_;
-  int step_ = 0;
   const bool trace_ = std::getenv("TABLE_PROGRAM_TRACE") != nullptr;  // prints each step
-  const char* opName_ = "start";
 };
 
 // The operations by opcode. An operation that lands in the library later
