@@ -104,7 +104,16 @@ class Program {
     static const TovULong kCollations[] = {kTovCollationBinary, kTovCollationCaseInsensitive, 7};
     for (int k = 0; k < count; ++k) {
       ColumnSpec c;
-      c.type = static_cast<TovLong>(1 + in_.Pick(kTypeCount));
+      const unsigned type = in_.Pick(kTypeCount * 8 + 1);
+      if (type == kTypeCount * 8) {
+        // A type no column can have (codes 0, -1, -2): Create refuses it.
+        unusable_ = true;
+        c.type = kTovTypeUnusable;
+        columns_.push_back(c);
+        definitions_.emplace_back(new CTovUnusable(-static_cast<TovLong>(in_.Pick(3))));
+        continue;
+      }
+      c.type = static_cast<TovLong>(1 + type % kTypeCount);
       if (c.type == kTovTypeChar) {
         const std::uint8_t b = in_.Byte();
         c.collation = kCollations[b % 3];
@@ -178,7 +187,7 @@ class Program {
   // A value for column `k`, now and then of another type (any type for a
   // column the table does not have).
   ModelValue ValueFor(int k) {
-    const bool other = k >= rules_.columnCount() || in_.Pick(16) == 0;
+    const bool other = k >= rules_.columnCount() || columns_[k].type == kTovTypeUnusable || in_.Pick(16) == 0;
     const TovLong type = other ? static_cast<TovLong>(1 + in_.Pick(kTypeCount)) : columns_[k].type;
     return DecodeValue(in_, type);
   }
@@ -194,6 +203,10 @@ class Program {
     ModelTable& t = Slot();
     t.table.reset();
     t.MakeEmpty(Known::kYes);
+    if (unusable_) {
+      NewUnstorableTable(t);
+      return;
+    }
     // Rows from the input itself (a few), or from a seed it gives: up to 40,
     // or a bulk table of 500 to 1,550 rows (several directory pages).
     const std::uint8_t b = in_.Byte();
@@ -264,6 +277,19 @@ class Program {
     t.filled = true;
     for (std::size_t r = 0; r < store->rows.size(); ++r) t.order.push_back(static_cast<int>(r));
     t.marks.assign(store->rows.size(), 0);
+  }
+
+  // A table whose columns include one that cannot be stored: Create
+  // refuses with 2560 and the table stays empty, without columns.
+  void NewUnstorableTable(ModelTable& t) {
+    CTovRow definition(rules_.columnCount());
+    for (int k = 0; k < rules_.columnCount(); ++k) definition[k].setData(definitions_[k].get());
+    const CTovUcStr name(u"t");
+    t.table.reset(new CTovTempTable());
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->Create(name, definition); }) == eTovTrue;
+    Check(o, ok, kTovColumnNotStorable, "Create");
+    REQUIRE(t.table->StartInsert() == eTovFalse, "StartInsert on a table without columns");
   }
 
   // --- Copies, assignment, destruction -----------------------------------------
@@ -801,6 +827,7 @@ class Program {
   InputBytes in_;
   std::vector<ColumnSpec> columns_;
   std::vector<HostValue> definitions_;  // the column definitions' values
+  bool unusable_ = false;               // a column's type cannot be stored
   TableRules rules_;
   ModelTable slots_[kSlots];
   std::vector<const ModelTable*> touched_;  // the tables of this operation
