@@ -375,8 +375,13 @@ class Program {
   void MoveCursor() {
     ModelTable& t = Slot();
     if (!t.table) return;
+    // Absolute takes a 64-bit row number: some that a 32-bit one would wrap.
+    static const long long kFar[] = {1LL << 32, (1LL << 32) + 1, -(1LL << 32), INT64_MIN, INT64_MAX};
     const unsigned how = in_.Pick(3);
-    const TovLong to = how == 0 ? 0 : (how == 1 ? t.cursor + 1 : Position(t));
+    const long long to = how == 0 ? 0
+                         : how == 1 ? t.cursor + 1LL
+                         : in_.Pick(8) == 0 ? kFar[in_.Pick(5)]
+                                            : Position(t);
     Outcome o;
     const bool ok = Call(&o, eTovFalse, [&] {
                       if (how == 0) return t.table->First();
@@ -386,7 +391,7 @@ class Program {
     const bool moves = t.filled && to >= 0 && to < t.rows();
     REQUIRE(!o.threw && ok == moves, "cursor move to " + std::to_string(to) + " answered " + std::to_string(ok));
     if (moves) {
-      t.cursor = to;
+      t.cursor = static_cast<TovLong>(to);
       t.current = Known::kYes;
     }
   }
