@@ -36,8 +36,9 @@ struct RowStore {
 // Whether the model knows something about a table: yes, no, or not known.
 enum class Known { kNo, kYes, kUnknown };
 
-struct ModelTable {
-  std::unique_ptr<CTovTempTable> table;  // null: the slot is empty
+// What a table holds as the model has it: everything a copy of the table
+// takes over (its engine's stacks are its own).
+struct ModelState {
   std::shared_ptr<RowStore> store;       // null: the table holds no rows
   std::vector<int> order;                // store row of each position
   std::vector<char> marks;               // the mark of each position
@@ -53,25 +54,20 @@ struct ModelTable {
   bool hasCriteria = false;
   Criteria criteria;
   std::uint16_t sortMode = 0;
-  bool hasStacks = true;
 
   bool sorting() const { return (sortMode & 5) != 0; }
   TovLong rows() const { return filled ? static_cast<TovLong>(order.size()) : 0; }
   const ModelRow& Row(TovLong position) const { return store->rows[order[position]]; }
   // Forgets everything: an empty table (with or without implementation).
   void MakeEmpty(Known hasImpl) {
-    store.reset();
-    order.clear();
-    marks.clear();
-    marksKnown = modeKnown = criteriaKnown = true;
-    filled = false;
+    *this = ModelState();
     impl = hasImpl;
-    cursor = 0;
-    current = Known::kNo;
-    hasCriteria = false;
-    criteria.clear();
-    sortMode = 0;
   }
+};
+
+struct ModelTable : ModelState {
+  std::unique_ptr<CTovTempTable> table;  // null: the slot is empty
+  bool hasStacks = true;                 // whether its engine can sort
 };
 
 // Whether a column of `type` is stored packed (its null state inside).

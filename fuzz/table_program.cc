@@ -299,27 +299,11 @@ class Program {
   void TakeCopy(const ModelTable& from, ModelTable& to, const Outcome& o) {
     const bool full = to.table->getRowQty() == from.rows();
     REQUIRE(full || o.faulted(), "a copy lost its rows");
-    const bool stacks = to.hasStacks;
-    std::unique_ptr<CTovTempTable> table = std::move(to.table);
     if (full && (from.filled || !o.faulted())) {
-      to.store = from.store;
-      to.order = from.order;
-      to.marks = from.marks;
-      to.marksKnown = from.marksKnown;
-      to.modeKnown = from.modeKnown;
-      to.criteriaKnown = from.criteriaKnown;
-      to.filled = from.filled;
-      to.impl = from.impl;
-      to.cursor = from.cursor;
-      to.current = from.current;
-      to.hasCriteria = from.hasCriteria;
-      to.criteria = from.criteria;
-      to.sortMode = from.sortMode;
+      static_cast<ModelState&>(to) = from;
     } else {
       to.MakeEmpty(full ? Known::kUnknown : Known::kNo);
     }
-    to.table = std::move(table);
-    to.hasStacks = stacks;
   }
 
   void CopyTable() {
