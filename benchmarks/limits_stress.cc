@@ -195,6 +195,7 @@ double PeerSort(TovLong n, bool distinct) {
 }
 
 // Sorting and isuniq of n rows whose keys are all equal or all distinct.
+// Distinct, once the relational operators land, runs here on the same rows.
 void Scale(const char* name, TovLong n, bool distinct) {
   std::unique_ptr<CTovTempTable> t = NewMonthsTable();
   for (TovLong r = 0; r < n; ++r) {
