@@ -41,13 +41,13 @@ TableRules::Stored Refused(int code) {
 
 }  // namespace
 
-TableRules::Stored TableRules::StoredForm(const std::vector<HostValue>& values, int given) const {
+TableRules::Stored TableRules::StoredForm(const std::vector<CTovData*>& row) const {
   Stored s;
   std::uint64_t size = 0;
   for (const ColumnSpec& c : columns_) size += SlotBytes(c.type);
   for (int k = 0; k < columnCount(); ++k) {
-    if (k >= given) return Refused(kTovBadArgument);
-    const CTovData& v = *values[k];
+    if (k >= static_cast<int>(row.size()) || row[k] == nullptr) return Refused(kTovBadArgument);
+    const CTovData& v = *row[k];
     const TovLong type = columns_[k].type;
     const bool null = v.isNull() == eTovTrue;
     TovULong room = 0;

@@ -100,8 +100,9 @@ class TableRules {
   Criteria FullRow() const;
   // Whether positions lo..hi of `t` are in order under `criteria`.
   bool Sorted(const ModelTable& t, TovLong lo, TovLong hi, const Criteria& criteria) const;
-  // What Insert makes of `given` values (fewer than the columns: refused).
-  Stored StoredForm(const std::vector<HostValue>& values, int given) const;
+  // What Insert makes of a row of values (one a position; a missing value
+  // or fewer positions than columns are refused).
+  Stored StoredForm(const std::vector<CTovData*>& row) const;
   // What updateColumn makes of column `column`'s cell when given `v`: false
   // when it refuses the value, else the cell's new value. `room`: the
   // packed length the cell keeps (packed columns).

@@ -216,7 +216,7 @@ class Program {
     const int rowCount = fromInput ? (b >> 2) % 8 : (b >= 250 ? 500 + (b - 250) * 200 : (b >> 2) % 40);
 
     std::vector<std::vector<HostValue>> values;
-    std::vector<int> given;
+    std::vector<int> given, unset;
     for (int r = 0; r < rowCount; ++r) {
       values.emplace_back();
       for (int k = 0; k < rules_.columnCount(); ++k) {
@@ -224,15 +224,24 @@ class Program {
             source.Pick(24) == 0 ? static_cast<TovLong>(1 + source.Pick(kTypeCount)) : columns_[k].type;
         values.back().push_back(ToHost(DecodeValue(source, type)));
       }
-      given.push_back(source.Pick(48) == 0 ? static_cast<int>(source.Pick(rules_.columnCount())) : rules_.columnCount());
+      // Now and then a row of fewer positions than columns, or one left
+      // without a value.
+      const unsigned odd = source.Pick(48);
+      given.push_back(odd == 0 ? static_cast<int>(source.Pick(rules_.columnCount())) : rules_.columnCount());
+      unset.push_back(odd == 1 ? static_cast<int>(source.Pick(rules_.columnCount())) : -1);
     }
     CTovRow definition(rules_.columnCount());
     for (int k = 0; k < rules_.columnCount(); ++k) definition[k].setData(definitions_[k].get());
     const CTovUcStr name(u"t");
     std::vector<std::unique_ptr<CTovIRow>> rows;
+    std::vector<std::vector<CTovData*>> positions;  // what each row holds
     for (int r = 0; r < rowCount; ++r) {
       rows.emplace_back(new CTovIRow(given[r]));
-      for (int k = 0; k < given[r]; ++k) rows.back()->set(k, values[r][k].get());
+      positions.emplace_back();
+      for (int k = 0; k < given[r]; ++k) {
+        positions.back().push_back(k == unset[r] ? nullptr : values[r][k].get());
+        rows.back()->set(k, positions.back().back());
+      }
     }
 
     Outcome made;
@@ -259,7 +268,7 @@ class Program {
     }
     auto store = std::make_shared<RowStore>();
     for (int r = 0; r < rowCount; ++r) {
-      TableRules::Stored want = rules_.StoredForm(values[r], given[r]);
+      TableRules::Stored want = rules_.StoredForm(positions[r]);
       Outcome o;
       const bool ok = Call(&o, eTovFalse, [&] { return fresh->Insert(*rows[r]); }) == eTovTrue;
       if (Check(o, ok, want.code, "Insert")) {
