@@ -398,20 +398,40 @@ class Program {
     return 0;
   }
 
+  // getColumn into a value of the column's type, or now and then of
+  // another: a fixed, text or bit column refuses it with 40971; a packed
+  // column converts its value as the host's assign does.
   void ReadColumn() {
     ModelTable& t = Slot();
     if (!t.table) return;
     const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + 1));
     const bool given = in_.Pick(16) != 0;
-    HostValue out = NewHostValue(column < rules_.columnCount() ? columns_[column].type : kTovTypeInteger);
+    const TovLong own = column < rules_.columnCount() ? columns_[column].type : kTovTypeInteger;
+    const TovLong type = in_.Pick(8) == 0 ? static_cast<TovLong>(1 + in_.Pick(kTypeCount)) : own;
+    HostValue out = NewHostValue(type);
     Outcome o;
     const bool ok =
         Call(&o, eTovFalse, [&] { return t.table->getColumn(column, given ? out.get() : nullptr); }) == eTovTrue;
-    const int refusal = ColumnCallRefusal(t, column, given);
+    int refusal = ColumnCallRefusal(t, column, given);
     if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) return;  // no row current
+    ModelValue want;
+    if (refusal == 0 && t.current != Known::kNo) {
+      want = t.Row(t.cursor)[column];
+      if (type != own && !IsPacked(own)) {
+        refusal = kTovBadArgument;
+      } else if (type != own) {
+        HostValue converted = NewHostValue(type);
+        const HostValue stored = ToHost(want);
+        if (converted->assign(stored.get()) == eTovTrue) {
+          want = FromHost(*converted);
+        } else {
+          refusal = -1;
+        }
+      }
+    }
     if (Check(o, ok, refusal, "getColumn")) {
-      REQUIRE(Identity(FromHost(*out)) == Identity(t.Row(t.cursor)[column]),
-              "getColumn read " + Describe(FromHost(*out)) + ", model " + Describe(t.Row(t.cursor)[column]));
+      REQUIRE(SameValue(FromHost(*out), want),
+              "getColumn read " + Describe(FromHost(*out)) + ", model " + Describe(want));
     }
   }
 
