@@ -1,0 +1,891 @@
+// The table program: decoding, running each operation on the library and on
+// the model, and comparing the two.
+//
+// Faults: an ArmFault operation makes the next operation's library calls
+// fail (the n-th allocation, or the n-th host call of a kind throws a code);
+// SetAccount switches the host's account between raising codes and
+// returning failure results. After a call that met an injected fault the
+// program accepts the documented failure (a code of the fault or 40968, or
+// false), then checks that the table holds the same rows as before.
+#include "table_program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "KySqlDataTesting.h"
+#include "byte_source.h"
+#include "model_value.h"
+#include "table_checks.h"
+#include "table_model.h"
+#include "tmptbl/error_codes.h"
+#include "tmptbl/tmptbl.h"
+
+namespace tmptbl_fuzz {
+namespace {
+
+constexpr int kSlots = 3;
+constexpr int kMaxOperations = 48;
+constexpr int kMaxColumns = 6;
+
+const HostOp kThrowingOps[] = {
+    HostOp::kAny,      HostOp::kMalloc,        HostOp::kIncreaseAccount, HostOp::kDecreaseAccount,
+    HostOp::kCheckAccount, HostOp::kDuplicate, HostOp::kPackSize,        HostOp::kPackTo,
+    HostOp::kUnpackFrom, HostOp::kIsNull,      HostOp::kSetNull,         HostOp::kAssign,
+    HostOp::kIsEqual,  HostOp::kIsGreater,     HostOp::kTypeCode,        HostOp::kTypePredicate,
+    HostOp::kGetDouble, HostOp::kSetDouble,    HostOp::kBitLength,       HostOp::kGetBits,
+    HostOp::kSetBits,  HostOp::kSetUcChar,     HostOp::kComponent,       HostOp::kUcStrSize,
+    HostOp::kUcStrCopy, HostOp::kStrcmp,       HostOp::kRow,
+};
+
+class Program {
+ public:
+  // Runs under `host`, which outlives the program: its end checks that
+  // the program's tables and values left nothing allocated.
+  Program(const std::uint8_t* data, std::size_t size, HostTestScope* host)
+      : in_(data, size), rules_(columns_), host_(host), check_(host, columns_) {}
+
+  void Run() {
+    const std::uint8_t header = in_.Byte();
+    check_.raise = (header & 1) == 0;
+    host_->SetAccountAnswer(check_.raise ? 1 : 0);
+    DecodeColumns((header >> 1) % 32 == 0 ? 0 : 1 + (header >> 1) % kMaxColumns);  // no column now and then
+    for (check_.step = 0; check_.step < kMaxOperations && !in_.Exhausted(); ++check_.step) {
+      check_.fault = pending_;
+      pending_ = Fault{};
+      touched_.clear();
+      const unsigned opcode = in_.Pick(kOperationCount);
+      check_.operation = kOperations[opcode].name;
+      if (trace_) std::fprintf(stderr, "step %d: %s\n", check_.step, check_.operation);
+      (this->*kOperations[opcode].run)();
+      check_.fault = Fault{};
+      // A table the operation used reads as the model has it, row by row.
+      // One that shares rows with it holds the same rows: rows equal in
+      // every value are interchangeable, so an update through one table may
+      // have reached either of two such rows as the other table orders them.
+      for (ModelTable& t : slots_) {
+        if (!t.table) continue;
+        if (UsedDirectly(t)) {
+          Verify(t);
+        } else if (SharesRows(t)) {
+          TakeOrder(t, 0, t.rows() - 1);
+        }
+      }
+    }
+    // The rest of the tables go in an order the input gives.
+    check_.operation = "final destruction";
+    const unsigned first = in_.Pick(kSlots);
+    for (int k = 0; k < kSlots; ++k) slots_[(first + k) % kSlots].table.reset();
+  }
+
+ private:
+  struct Operation {
+    const char* name;
+    void (Program::*run)();
+  };
+  static const Operation kOperations[];
+  static const unsigned kOperationCount;
+
+  // Failures are the checker's; messages name the program's step.
+  [[noreturn]] void Fail(const std::string& what) const { check_.Fail(what); }
+  template <typename R, typename F>
+  R Call(Outcome* out, R failure, F&& call) {
+    return check_.Call(out, failure, std::forward<F>(call));
+  }
+  bool Check(const Outcome& o, bool ok, int code, const char* call) const { return check_.Check(o, ok, code, call); }
+  void Verify(ModelTable& t) { check_.Verify(t); }
+  void TakeOrder(ModelTable& t, TovLong lo, TovLong hi) { check_.TakeOrder(t, lo, hi); }
+
+  // --- Decoding ------------------------------------------------------------
+
+  void DecodeColumns(int count) {
+    static const TovULong kCollations[] = {kTovCollationBinary, kTovCollationCaseInsensitive, 7};
+    for (int k = 0; k < count; ++k) {
+      ColumnSpec c;
+      const unsigned type = in_.Pick(kTypeCount * 8 + 1);
+      if (type == kTypeCount * 8) {
+        // A type no column can have (codes 0, -1, -2): Create refuses it.
+        unusable_ = true;
+        c.type = kTovTypeUnusable;
+        columns_.push_back(c);
+        definitions_.emplace_back(new CTovUnusable(-static_cast<TovLong>(in_.Pick(3))));
+        continue;
+      }
+      c.type = static_cast<TovLong>(1 + type % kTypeCount);
+      if (c.type == kTovTypeChar) {
+        const std::uint8_t b = in_.Byte();
+        c.collation = kCollations[b % 3];
+        c.coercibility = static_cast<ETovCAttr>((b / 3) % 4);
+      }
+      columns_.push_back(c);
+      definitions_.push_back(ToHost(NullOf(c.type), c.collation, c.coercibility));
+    }
+  }
+
+  // A table slot: the first one mostly, so that operations meet a table.
+  ModelTable& Slot() {
+    const unsigned s = in_.Pick(8);
+    ModelTable& t = slots_[s < 6 ? 0 : s - 5];
+    touched_.push_back(&t);
+    return t;
+  }
+  // Whether the operation used `t` itself.
+  bool UsedDirectly(const ModelTable& t) const {
+    return std::find(touched_.begin(), touched_.end(), &t) != touched_.end();
+  }
+  // Whether it used a table that shares `t`'s rows.
+  bool SharesRows(const ModelTable& t) const {
+    for (const ModelTable* u : touched_) {
+      if (t.store != nullptr && u->store == t.store) return true;
+    }
+    return false;
+  }
+
+  // A position near the table: mostly inside, sometimes just outside.
+  TovLong Position(const ModelTable& t) {
+    const TovLong n = t.rows();
+    switch (in_.Pick(8)) {
+      case 0: return -1;
+      case 1: return n;
+      case 2: return n - 1;
+      case 3: return 0;
+      default: return n > 0 ? static_cast<TovLong>(in_.U16() % n) : 0;
+    }
+  }
+  // A range lo..hi: the whole table mostly.
+  void Range(const ModelTable& t, TovLong* lo, TovLong* hi) {
+    if (in_.Pick(2) == 0) {
+      *lo = 0;
+      *hi = t.rows() - 1;
+    } else {
+      *lo = Position(t);
+      *hi = Position(t);
+    }
+  }
+
+  Criteria DecodeCriteria() {
+    static const ETovOrderSpec kDirections[] = {eTovAscending, eTovDescending, static_cast<ETovOrderSpec>(0),
+                                                static_cast<ETovOrderSpec>(7)};
+    static const TovULong kCollations[] = {CTovOrderCriterias::kColumnCollation, kTovCollationBinary,
+                                           kTovCollationCaseInsensitive};
+    Criteria c(in_.Pick(8) == 0 ? 0 : 1 + in_.Pick(3));
+    for (Criterion& k : c) {
+      k.column = in_.Pick(static_cast<unsigned>(rules_.columnCount()) + (in_.Pick(8) == 0 ? 1 : 0));
+      k.direction = kDirections[in_.Pick(4)];
+      k.collation = kCollations[in_.Pick(3)];
+    }
+    return c;
+  }
+  static CTovOrderCriterias ToList(const Criteria& c) {
+    CTovOrderCriterias list(static_cast<unsigned>(c.size()));
+    for (unsigned k = 0; k < c.size(); ++k) list.setCriteria(k, c[k].column, c[k].direction, c[k].collation);
+    return list;
+  }
+
+  // A value for column `k`, now and then of another type (any type for a
+  // column the table does not have).
+  ModelValue ValueFor(int k) {
+    const bool other = k >= rules_.columnCount() || columns_[k].type == kTovTypeUnusable || in_.Pick(16) == 0;
+    const TovLong type = other ? static_cast<TovLong>(1 + in_.Pick(kTypeCount)) : columns_[k].type;
+    return DecodeValue(in_, type);
+  }
+
+  // --- Inserting ------------------------------------------------------------
+
+  // Whether a table's engine has its stacks: a one-position sort reports it.
+  static bool HasStacks(CTovTempTable& t) { return t.utl_WaveOrderM(0, 0) == 1; }
+
+  // New table: columns as the program's, rows from the input (or, for a
+  // bulk table, from a seed it gives).
+  void NewTable() {
+    ModelTable& t = Slot();
+    t.table.reset();
+    t.MakeEmpty(Known::kYes);
+    if (unusable_) {
+      NewUnstorableTable(t);
+      return;
+    }
+    // Rows from the input itself (a few), or from a seed it gives: up to 40,
+    // or a bulk table of 500 to 1,550 rows (several directory pages).
+    const std::uint8_t b = in_.Byte();
+    const bool fromInput = (b & 3) == 0;
+    SeededBytes seeded(fromInput ? 0 : in_.U16());
+    ByteSource& source = fromInput ? static_cast<ByteSource&>(in_) : seeded;
+    const int rowCount = fromInput ? (b >> 2) % 8 : (b >= 250 ? 500 + (b - 250) * 200 : (b >> 2) % 40);
+
+    std::vector<std::vector<HostValue>> values;
+    std::vector<int> given, unset;
+    for (int r = 0; r < rowCount; ++r) {
+      values.emplace_back();
+      for (int k = 0; k < rules_.columnCount(); ++k) {
+        const TovLong type =
+            source.Pick(24) == 0 ? static_cast<TovLong>(1 + source.Pick(kTypeCount)) : columns_[k].type;
+        values.back().push_back(ToHost(DecodeValue(source, type)));
+      }
+      // Now and then a row of fewer positions than columns, or one left
+      // without a value.
+      const unsigned odd = source.Pick(48);
+      given.push_back(odd == 0 ? static_cast<int>(source.Pick(rules_.columnCount())) : rules_.columnCount());
+      unset.push_back(odd == 1 ? static_cast<int>(source.Pick(rules_.columnCount())) : -1);
+    }
+    CTovRow definition(rules_.columnCount());
+    for (int k = 0; k < rules_.columnCount(); ++k) definition[k].setData(definitions_[k].get());
+    const CTovUcStr name(u"t");
+    std::vector<std::unique_ptr<CTovIRow>> rows;
+    std::vector<std::vector<CTovData*>> positions;  // what each row holds
+    for (int r = 0; r < rowCount; ++r) {
+      rows.emplace_back(new CTovIRow(given[r]));
+      positions.emplace_back();
+      for (int k = 0; k < given[r]; ++k) {
+        positions.back().push_back(k == unset[r] ? nullptr : values[r][k].get());
+        rows.back()->set(k, positions.back().back());
+      }
+    }
+
+    Outcome made;
+    CTovTempTable* fresh = Call(&made, static_cast<CTovTempTable*>(nullptr), [] { return new CTovTempTable(); });
+    if (fresh == nullptr) {
+      REQUIRE(made.faulted(), "a table could not be constructed");
+      return;
+    }
+    t.table.reset(fresh);
+    t.impl = made.faulted() ? Known::kUnknown : Known::kYes;
+    Outcome created;
+    const bool isCreated = Call(&created, eTovFalse, [&] { return fresh->Create(name, definition); }) == eTovTrue;
+    created.injected += made.injected;  // a table built without its record refuses
+    if (!Check(created, isCreated, 0, "Create")) {
+      t.impl = Known::kUnknown;
+      t.hasStacks = HasStacks(*fresh);
+      return;
+    }
+    Outcome started;
+    if (!Check(started, Call(&started, eTovFalse, [&] { return fresh->StartInsert(); }) == eTovTrue, 0,
+               "StartInsert")) {
+      t.hasStacks = HasStacks(*fresh);
+      return;
+    }
+    auto store = std::make_shared<RowStore>();
+    for (int r = 0; r < rowCount; ++r) {
+      TableRules::Stored want = rules_.StoredForm(positions[r]);
+      Outcome o;
+      const bool ok = Call(&o, eTovFalse, [&] { return fresh->Insert(*rows[r]); }) == eTovTrue;
+      if (Check(o, ok, want.code, "Insert")) {
+        store->rows.push_back(want.row);
+        store->packedRoom.push_back(want.packedRoom);
+      }
+    }
+    Outcome committed;
+    Check(committed, Call(&committed, eTovFalse, [&] { return fresh->CommitInsert(); }) == eTovTrue, 0,
+          "CommitInsert");
+    t.hasStacks = HasStacks(*fresh);
+    REQUIRE(t.hasStacks || made.faulted(), "a table without its sort stacks");
+    if (store->rows.empty()) return;
+    t.store = store;
+    t.filled = true;
+    for (std::size_t r = 0; r < store->rows.size(); ++r) t.order.push_back(static_cast<int>(r));
+    t.marks.assign(store->rows.size(), 0);
+  }
+
+  // A table whose columns include one that cannot be stored: Create
+  // refuses with 2560 and the table stays empty, without columns.
+  void NewUnstorableTable(ModelTable& t) {
+    CTovRow definition(rules_.columnCount());
+    for (int k = 0; k < rules_.columnCount(); ++k) definition[k].setData(definitions_[k].get());
+    const CTovUcStr name(u"t");
+    t.table.reset(new CTovTempTable());
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->Create(name, definition); }) == eTovTrue;
+    Check(o, ok, kTovColumnNotStorable, "Create");
+    REQUIRE(t.table->StartInsert() == eTovFalse, "StartInsert on a table without columns");
+  }
+
+  // --- Copies, assignment, destruction -----------------------------------------
+
+  // `to` becomes what a finished copy of `from` is, or (when a fault took
+  // the copy) a table without implementation.
+  void TakeCopy(const ModelTable& from, ModelTable& to, const Outcome& o) {
+    const bool full = to.table->getRowQty() == from.rows();
+    REQUIRE(full || o.faulted(), "a copy lost its rows");
+    if (full && (from.filled || !o.faulted())) {
+      static_cast<ModelState&>(to) = from;
+    } else {
+      to.MakeEmpty(full ? Known::kUnknown : Known::kNo);
+    }
+  }
+
+  void CopyTable() {
+    ModelTable& from = Slot();
+    ModelTable& to = Slot();
+    if (!from.table) return;
+    Outcome o;
+    CTovTempTable* copy =
+        Call(&o, static_cast<CTovTempTable*>(nullptr), [&] { return new CTovTempTable(*from.table); });
+    REQUIRE(!o.threw, "the copy constructor let a code out");
+    if (copy == nullptr) {
+      REQUIRE(o.faulted(), "a copy could not be constructed");
+      return;
+    }
+    ModelTable made;
+    made.table.reset(copy);
+    made.hasStacks = HasStacks(*copy);
+    REQUIRE(made.hasStacks || o.faulted(), "a copy without its sort stacks");
+    TakeCopy(from, made, o);
+    to = std::move(made);
+  }
+
+  void AssignTable() {
+    ModelTable& from = Slot();
+    ModelTable& to = Slot();
+    if (!from.table || !to.table) return;
+    Outcome o;
+    Call(&o, 0, [&] {
+      *to.table = *from.table;
+      return 0;
+    });
+    REQUIRE(!o.threw, "assignment let a code out");
+    if (&from == &to) return;  // assigning a table to itself changes nothing
+    TakeCopy(from, to, o);
+  }
+
+  void DestroyTable() {
+    ModelTable& t = Slot();
+    t.table.reset();
+    t.MakeEmpty(Known::kYes);
+  }
+
+  void DropTable() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    Outcome o;
+    REQUIRE(Call(&o, eTovFalse, [&] { return t.table->Drop(); }) == eTovTrue && !o.threw, "Drop refused");
+    t.MakeEmpty(Known::kNo);
+  }
+
+  // --- Cursor and columns -------------------------------------------------------
+
+  void MoveCursor() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    // Absolute takes a 64-bit row number: some that a 32-bit one would wrap.
+    static const long long kFar[] = {1LL << 32, (1LL << 32) + 1, -(1LL << 32), INT64_MIN, INT64_MAX};
+    const unsigned how = in_.Pick(3);
+    const long long to = how == 0 ? 0
+                         : how == 1 ? t.cursor + 1LL
+                         : in_.Pick(8) == 0 ? kFar[in_.Pick(5)]
+                                            : Position(t);
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] {
+                      if (how == 0) return t.table->First();
+                      if (how == 1) return t.table->Next();
+                      return t.table->Absolute(to);
+                    }) == eTovTrue;
+    const bool moves = t.filled && to >= 0 && to < t.rows();
+    REQUIRE(!o.threw && ok == moves, "cursor move to " + std::to_string(to) + " answered " + std::to_string(ok));
+    if (moves) {
+      t.cursor = static_cast<TovLong>(to);
+      t.current = Known::kYes;
+    }
+  }
+
+  // The model's answer for a column call on the current row: 0 to go on,
+  // else the refusal (-1 silent, or a code).
+  int ColumnCallRefusal(const ModelTable& t, int column, bool valueGiven) const {
+    if (!t.filled) return -1;
+    if (column < 0 || column >= rules_.columnCount() || !valueGiven) return kTovBadArgument;
+    if (t.current == Known::kNo) return -1;
+    return 0;
+  }
+
+  // getColumn into a value of the column's type, or now and then of
+  // another: a fixed, text or bit column refuses it with 40971; a packed
+  // column converts its value as the host's assign does.
+  void ReadColumn() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + 1));
+    const bool given = in_.Pick(16) != 0;
+    const TovLong own = column < rules_.columnCount() ? columns_[column].type : kTovTypeInteger;
+    const TovLong type = in_.Pick(8) == 0 ? static_cast<TovLong>(1 + in_.Pick(kTypeCount)) : own;
+    HostValue out = NewHostValue(type);
+    Outcome o;
+    const bool ok =
+        Call(&o, eTovFalse, [&] { return t.table->getColumn(column, given ? out.get() : nullptr); }) == eTovTrue;
+    int refusal = ColumnCallRefusal(t, column, given);
+    if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) return;  // no row current
+    ModelValue want;
+    if (refusal == 0 && t.current != Known::kNo) {
+      want = t.Row(t.cursor)[column];
+      if (type != own && !IsPacked(own)) {
+        refusal = kTovBadArgument;
+      } else if (type != own) {
+        HostValue converted = NewHostValue(type);
+        const HostValue stored = ToHost(want);
+        if (converted->assign(stored.get()) == eTovTrue) {
+          want = FromHost(*converted);
+        } else {
+          refusal = -1;
+        }
+      }
+    }
+    if (Check(o, ok, refusal, "getColumn")) {
+      REQUIRE(SameValue(FromHost(*out), want),
+              "getColumn read " + Describe(FromHost(*out)) + ", model " + Describe(want));
+    }
+  }
+
+  void UpdateColumn() {
+    ModelTable& t = Slot();
+    if (!t.table || t.current == Known::kUnknown) return;
+    const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + 1));
+    const bool given = in_.Pick(16) != 0;
+    HostValue value = ToHost(ValueFor(column));
+    Outcome o;
+    const bool ok =
+        Call(&o, eTovFalse, [&] { return t.table->updateColumn(column, given ? value.get() : nullptr); }) == eTovTrue;
+    int refusal = ColumnCallRefusal(t, column, given);
+    ModelValue cell;
+    if (refusal == 0) {
+      auto room = [&](TovLong p) { return t.store->packedRoom[t.order[p]][column]; };
+      bool takes = rules_.UpdatedCell(column, *value, room(t.cursor), &cell);
+      // Rows equal in every value are interchangeable to the model, but not
+      // the room their packed values keep: when the table's answer is that
+      // of such a row, the table holds that row at the cursor.
+      for (TovLong q = 0; q < t.rows() && IsPacked(columns_[column].type) && !o.faulted(); ++q) {
+        ModelValue other;
+        if (q == t.cursor || !SameRow(t.Row(q), t.Row(t.cursor))) continue;
+        if (rules_.UpdatedCell(column, *value, room(q), &other) == takes || takes == ok) continue;
+        std::swap(t.order[q], t.order[t.cursor]);
+        takes = !takes;
+        cell = other;
+        break;
+      }
+      if (!takes) refusal = -1;
+    }
+    if (Check(o, ok, refusal, "updateColumn")) {
+      t.store->rows[t.order[t.cursor]][column] = cell;
+    } else if (refusal == 0 && o.faulted()) {
+      // Refused by a fault: the cell holds its old value or the new one.
+      CTovTempTable reader(*t.table);
+      HostValue now = NewHostValue(columns_[column].type);
+      REQUIRE(reader.Absolute(t.cursor) == eTovTrue && reader.getColumn(column, now.get()) == eTovTrue,
+              "the updated cell cannot be read");
+      ModelValue& stored = t.store->rows[t.order[t.cursor]][column];
+      REQUIRE(Identity(FromHost(*now)) == Identity(stored) || Identity(FromHost(*now)) == Identity(cell),
+              "a failed update left " + Describe(FromHost(*now)));
+      stored = FromHost(*now);
+    }
+  }
+
+  // --- Sorting --------------------------------------------------------------
+
+  void InitSort() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    static const int kModes[] = {0, 1, 4, 4, 5, 2, 6};
+    const int mode = kModes[in_.Pick(7)];
+    const Criteria criteria = DecodeCriteria();
+    const CTovOrderCriterias list = ToList(criteria);
+    Outcome o;
+    const bool ok =
+        Call(&o, eTovFalse, [&] { return t.table->initSort(list, static_cast<ETovSorting>(mode)); }) == eTovTrue;
+    if (!Check(o, ok, t.filled ? 0 : -1, "initSort")) return;
+    t.sortMode = static_cast<std::uint16_t>(mode | 1);
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = t.modeKnown = t.criteriaKnown = true;
+    if ((mode & 5) != 0) t.marks.back() = 1;
+    t.hasCriteria = true;
+    t.criteria = criteria;
+  }
+
+  void SetCriteria() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const Criteria criteria = DecodeCriteria();
+    const CTovOrderCriterias list = ToList(criteria);
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->setCriteria(list); }) == eTovTrue;
+    if (t.impl == Known::kUnknown && !o.faulted()) {
+      t.impl = ok ? Known::kYes : Known::kNo;
+    }
+    if (!Check(o, ok, t.impl == Known::kNo ? -1 : 0, "setCriteria")) return;
+    t.criteriaKnown = true;
+    t.hasCriteria = true;
+    t.criteria = criteria;
+  }
+
+  void TermSort() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->termSort(); }) == eTovTrue;
+    if (!Check(o, ok, t.filled ? 0 : -1, "termSort")) return;
+    // A table that is not sorting has no marks; one that is loses them.
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = true;
+    t.sortMode = static_cast<std::uint16_t>(t.modeKnown ? (t.sortMode & 0xFFFE) | 4 : 4);
+    t.modeKnown = true;
+  }
+
+  // After a sort that a fault ended: the same rows, in some order; marks
+  // no longer known.
+  void AfterFailedSort(ModelTable& t) {
+    TakeOrder(t, 0, t.rows() - 1);
+    t.marksKnown = false;
+  }
+
+  // Each group [s, e] the model names is sorted and holds its rows.
+  void TakeSortedGroups(ModelTable& t, const std::vector<std::pair<TovLong, TovLong>>& groups) {
+    TovLong lo = t.rows(), hi = -1;
+    for (const auto& g : groups) {
+      lo = std::min(lo, g.first);
+      hi = std::max(hi, g.second);
+    }
+    if (hi < lo) return;
+    std::vector<int> before = t.order;
+    TakeOrder(t, lo, hi);
+    // Rows may move only inside their own group.
+    for (const auto& g : groups) {
+      std::vector<std::string> was, now;
+      for (TovLong p = g.first; p <= g.second; ++p) {
+        was.push_back(Identity(t.store->rows[before[p]]));
+        now.push_back(Identity(t.Row(p)));
+      }
+      std::sort(was.begin(), was.end());
+      std::sort(now.begin(), now.end());
+      REQUIRE(was == now, "rows moved between groups");
+      if (t.hasStacks) {
+        REQUIRE(rules_.Sorted(t, g.first, g.second, t.hasCriteria ? t.criteria : Criteria{}),
+                "group " + std::to_string(g.first) + ".." + std::to_string(g.second) + " not sorted");
+      }
+    }
+    if (!t.hasStacks) REQUIRE(t.order == before, "an engine without stacks moved rows");
+  }
+
+  void WaveOrderH() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    static const int kModes[] = {0, 1, 4, 4, 4, 2};
+    const int mode = kModes[in_.Pick(6)];
+    TovLong lo, hi;
+    Range(t, &lo, &hi);
+    Outcome o;
+    const TovLong got = Call(&o, TovLong{-2}, [&] { return t.table->utl_WaveOrderH(mode, lo, hi); });
+    if (o.threw) {
+      REQUIRE(o.faulted() && o.code == check_.fault.code, "utl_WaveOrderH let out code " + std::to_string(o.code));
+      AfterFailedSort(t);
+      return;
+    }
+    if (!t.marksKnown || !t.modeKnown || !t.criteriaKnown) {
+      AfterFailedSort(t);
+      return;
+    }
+    TovLong want = hi + 1;
+    if (lo <= hi && mode != 0) {
+      // The groups the table gives, in order; then each sorted group's runs.
+      std::vector<std::pair<TovLong, TovLong>> groups;
+      for (TovLong s = lo;;) {
+        TovLong e = hi;
+        if (!TableRules::GetBounds(t, &s, &e)) break;
+        groups.emplace_back(s, e);
+        if (e >= hi) break;
+        s = e + 1;
+      }
+      TakeSortedGroups(t, groups);
+      const Criteria keys = t.hasCriteria ? t.criteria : Criteria{};
+      for (const auto& g : groups) {
+        if (mode == 1) continue;
+        TovLong runStart = g.first;
+        for (TovLong p = g.first; p <= g.second; ++p) {
+          if (p < g.second && rules_.CompareRows(t.Row(p), t.Row(p + 1), keys) == 0) continue;
+          if (p > runStart) want = std::min(want, runStart);
+          t.marks[p] = 1;
+          runStart = p + 1;
+        }
+      }
+    }
+    REQUIRE(got == want, "utl_WaveOrderH gave " + std::to_string(got) + ", model " + std::to_string(want));
+  }
+
+  void WaveOrderM() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    TovLong lo, hi;
+    Range(t, &lo, &hi);
+    Outcome o;
+    Call(&o, 0, [&] { return t.table->utl_WaveOrderM(lo, hi); });
+    if (o.threw) {
+      REQUIRE(o.faulted() && o.code == check_.fault.code, "utl_WaveOrderM let out code " + std::to_string(o.code));
+      AfterFailedSort(t);
+      return;
+    }
+    if (!t.filled) return;
+    const bool inside = lo >= 0 && hi < t.rows() && lo <= hi;
+    TakeOrder(t, lo, hi);  // outside lo..hi nothing moves
+    if (inside && t.hasCriteria && t.criteriaKnown && t.hasStacks) {
+      REQUIRE(rules_.Sorted(t, lo, hi, t.criteria), "utl_WaveOrderM left the range unsorted");
+    }
+  }
+
+  void Bounds() {
+    ModelTable& t = Slot();
+    if (!t.table || !t.marksKnown || !t.modeKnown) return;
+    const bool groupWise = in_.Pick(2) == 0;
+    TovLong lo = Position(t), hi = in_.Pick(2) == 0 ? Position(t) : t.rows() - 1;
+    const TovLong askedHi = hi;
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] {
+                      return groupWise ? t.table->getboundsG(&lo, &hi) : t.table->getboundsM(&lo, &hi);
+                    }) == eTovTrue;
+    REQUIRE(!o.threw, "a bounds read let a code out");
+    const TovLong n = t.rows();
+    bool want = false;
+    TovLong wantHi = askedHi;
+    if (t.sorting() && lo >= 0 && lo <= askedHi && (!groupWise || lo < n)) {
+      if (groupWise) {
+        wantHi = TableRules::NextMarked(t, lo);
+        t.marks[wantHi] = 0;
+        want = true;
+      } else {
+        wantHi = n - 1;
+        if (lo < n) {
+          const TovLong m = TableRules::NextMarked(t, lo);
+          want = t.marks[m] != 0;
+          if (want) wantHi = m;
+        }
+      }
+    }
+    REQUIRE(ok == want && hi == wantHi, std::string(groupWise ? "getboundsG" : "getboundsM") + " gave " +
+                                            std::to_string(ok) + "/" + std::to_string(hi) + ", model " +
+                                            std::to_string(want) + "/" + std::to_string(wantHi));
+  }
+
+  // --- Search and uniqueness ---------------------------------------------------
+
+  void Search() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const Criteria& keys = t.criteria;
+    const bool fromRow = t.filled && in_.Pick(2) == 0;
+    const TovLong source = fromRow ? static_cast<TovLong>(in_.U16() % t.rows()) : 0;
+    const int given = in_.Pick(24) == 0 ? static_cast<int>(in_.Pick(4)) : static_cast<int>(keys.size());
+    std::vector<HostValue> values;
+    std::vector<ModelValue> model;
+    bool conflict = false;
+    std::vector<TovULong> collations;
+    CTovIRow key(given);
+    for (int k = 0; k < given; ++k) {
+      const unsigned column = k < static_cast<int>(keys.size()) ? keys[k].column : 0;
+      ModelValue v = column >= static_cast<unsigned>(rules_.columnCount())
+                         ? NullOf(kTovTypeInteger)
+                         : (fromRow && in_.Pick(4) != 0 ? t.Row(source)[column]
+                                                        : DecodeValue(in_, columns_[column].type));
+      static const TovULong kCollations[] = {kTovCollationBinary, kTovCollationCaseInsensitive, 7};
+      const std::uint8_t attr = in_.Byte();
+      values.push_back(ToHost(v, kCollations[attr % 3], static_cast<ETovCAttr>((attr / 3) % 4)));
+      key.set(k, values.back().get());
+      TovULong collation = 0;
+      if (k < static_cast<int>(keys.size()) && v.type == kTovTypeChar && column < columns_.size() &&
+          !rules_.KeyCollation(keys[k], static_cast<const CTovChar&>(*values.back()), &collation)) {
+        conflict = true;
+      }
+      collations.push_back(collation);
+      model.push_back(v);
+    }
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->Search(key); }) == eTovTrue;
+    if (!t.modeKnown || !t.criteriaKnown) {
+      // Keys or mode unknown: any answer, the cursor on a row when found.
+      REQUIRE(!o.threw || o.faulted() || o.code == kTovBadArgument || o.code == kTovCollationConflict,
+              "Search let out code " + std::to_string(o.code));
+      if (ok) t.current = Known::kYes;
+      t.cursor = t.table->getRowNum();
+      return;
+    }
+    int refusal = 0;
+    if (!t.filled || !t.hasCriteria || (t.sortMode & 4) == 0) {
+      refusal = -1;
+    } else if (given < static_cast<int>(keys.size())) {
+      refusal = kTovBadArgument;
+    }
+    if (refusal == 0 && conflict && o.threw && o.code == kTovCollationConflict && check_.raise) {
+      refusal = kTovCollationConflict;  // met while comparing text
+    }
+    const bool found = Check(o, ok, refusal == 0 && !ok ? -1 : refusal, "Search");
+    if (refusal != 0 || (o.faulted() && !ok)) {
+      REQUIRE(t.table->getRowNum() == (t.filled ? t.cursor : -1), "a refused Search moved the cursor");
+      return;
+    }
+    auto matches = [&](TovLong p) {
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].column >= columns_.size()) return true;
+        const TovULong c = columns_[keys[k].column].type == kTovTypeChar ? collations[k] : 0;
+        if (CompareValues(t.Row(p)[keys[k].column], model[k], c) != 0) return false;
+      }
+      return true;
+    };
+    TovLong first = -1;
+    for (TovLong p = 0; p < t.rows() && first < 0; ++p) {
+      if (matches(p)) first = p;
+    }
+    if (rules_.Sorted(t, 0, t.rows() - 1, keys)) {
+      REQUIRE(found == (first >= 0), "Search answered " + std::to_string(found) + ", model " +
+                                         std::to_string(first));
+      if (found) REQUIRE(t.table->getRowNum() == first, "Search stopped at " + std::to_string(t.table->getRowNum()) +
+                                                            ", model's first match " + std::to_string(first));
+    }
+    if (found) {
+      const TovLong at = t.table->getRowNum();
+      REQUIRE(matches(at) && (at == 0 || !matches(at - 1)), "Search stopped on a row that is not a first match");
+      t.cursor = at;
+      t.current = Known::kYes;
+    } else {
+      REQUIRE(t.table->getRowNum() == t.cursor, "a Search that found nothing moved the cursor");
+    }
+  }
+
+  // The table as a finished uniqueness test leaves it: marks cleared, the
+  // sorting phase closed, its keys back, or (when it was not sorting) mode 0
+  // and the full-row keys, once they came in.
+  void FinishUniqueness(ModelTable& t, bool wasSorting, bool keysInstalled) {
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = true;
+    t.sortMode = static_cast<std::uint16_t>(wasSorting ? (t.sortMode & 0xFFFE) | 4 : 0);
+    if (!wasSorting && keysInstalled) {
+      t.hasCriteria = true;
+      t.criteria = rules_.FullRow();
+    }
+  }
+
+  // isuniq ended by a fault: before the test began (nothing changed) or on
+  // its way (the range reordered, the table finished).
+  void AfterFailedUniqueness(ModelTable& t, TovLong lo, TovLong hi) {
+    TakeOrder(t, lo, hi);
+    t.current = t.current == Known::kYes ? Known::kYes : Known::kUnknown;
+    t.cursor = t.table->getRowNum();
+    if (!t.modeKnown) {
+      t.marksKnown = t.criteriaKnown = false;
+      return;
+    }
+    if (!t.sorting()) {
+      t.sortMode = 0;            // not sorting either way, and without marks
+      t.criteriaKnown = false;   // the full-row keys came in or not
+      return;
+    }
+    const bool closed = (t.sortMode & 1) == 0;
+    t.modeKnown = closed;
+    t.marksKnown = t.marksKnown && std::find(t.marks.begin(), t.marks.end(), 1) == t.marks.end();
+  }
+
+  void IsUnique() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    TovLong lo, hi;
+    Range(t, &lo, &hi);
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] { return t.table->isuniq(lo, hi); }) == eTovTrue;
+    if (!t.filled || lo < 0 || hi >= t.rows() || lo > hi) {
+      Check(o, ok, t.filled ? kTovBadArgument : -1, "isuniq");
+      return;
+    }
+    const bool failed = o.threw || (o.faulted() && !ok);
+    if (failed || !t.modeKnown) {
+      REQUIRE(!o.threw || o.faulted() || (!t.hasStacks && o.code == kTovNoMemory),
+              "isuniq let out code " + std::to_string(o.code));
+      AfterFailedUniqueness(t, lo, hi);
+      return;
+    }
+    const bool wasSorting = t.sorting();
+    if (!t.hasStacks) {  // refused for its engine, the table finished
+      Check(o, ok, kTovNoMemory, "isuniq");
+      FinishUniqueness(t, wasSorting, false);
+      return;
+    }
+    FinishUniqueness(t, wasSorting, true);
+    TakeOrder(t, lo, hi);
+    const Criteria all = rules_.FullRow();
+    REQUIRE(rules_.Sorted(t, lo, hi, all), "isuniq left its range unsorted");
+    bool unique = true;
+    for (TovLong s = lo; s <= hi && unique;) {
+      TovLong e = s;
+      while (e < hi && rules_.CompareRows(t.Row(e), t.Row(e + 1), all) == 0) ++e;
+      if (e > s) {
+        t.cursor = s;
+        t.current = Known::kYes;
+        unique = TableRules::HasNull(t.Row(s));
+      }
+      s = e + 1;
+    }
+    REQUIRE(!o.threw && ok == unique, "isuniq answered " + std::to_string(ok) + ", model " + std::to_string(unique));
+  }
+
+  // --- Faults ---------------------------------------------------------------
+
+  void ArmFault() {
+    Fault f;
+    f.kind = in_.Pick(2) == 0 ? Fault::kAllocation : Fault::kThrow;
+    f.after = in_.Pick(48);
+    f.persistent = in_.Pick(4) == 0;
+    f.op = kThrowingOps[in_.Pick(sizeof kThrowingOps / sizeof kThrowingOps[0])];
+    static const int kCodes[] = {kThrownCode, kTovNoMemory, kTovBadArgument};
+    f.code = f.kind == Fault::kThrow ? kCodes[in_.Pick(3)] : kTovNoMemory;
+    pending_ = f;
+    if (trace_) {
+      std::fprintf(stderr, "  fault: %s after %lld (op %d, code %d)\n", f.kind == Fault::kAllocation ? "allocation" : "throw",
+                   static_cast<long long>(f.after), static_cast<int>(f.op), f.code);
+    }
+  }
+
+  void SetAccount() {
+    check_.raise = in_.Pick(2) == 0;
+    host_->SetAccountAnswer(check_.raise ? 1 : 0);
+  }
+
+  InputBytes in_;
+  std::vector<ColumnSpec> columns_;
+  std::vector<HostValue> definitions_;  // the column definitions' values
+  bool unusable_ = false;               // a column's type cannot be stored
+  TableRules rules_;
+  ModelTable slots_[kSlots];
+  std::vector<const ModelTable*> touched_;  // the tables of this operation
+  HostTestScope* host_;
+  TableChecks check_;
+  Fault pending_;
+  const bool trace_ = std::getenv("TABLE_PROGRAM_TRACE") != nullptr;  // prints each step
+};
+
+// The operations by opcode. An operation that lands in the library later
+// (the set operators, Distinct, Projection, the aggregates) joins as one more
+// row here, with its model next to the others.
+const Program::Operation Program::kOperations[] = {
+    {"new table", &Program::NewTable},
+    {"copy", &Program::CopyTable},
+    {"assign", &Program::AssignTable},
+    {"destroy", &Program::DestroyTable},
+    {"Drop", &Program::DropTable},
+    {"cursor", &Program::MoveCursor},
+    {"getColumn", &Program::ReadColumn},
+    {"updateColumn", &Program::UpdateColumn},
+    {"initSort", &Program::InitSort},
+    {"setCriteria", &Program::SetCriteria},
+    {"utl_WaveOrderH", &Program::WaveOrderH},
+    {"utl_WaveOrderM", &Program::WaveOrderM},
+    {"termSort", &Program::TermSort},
+    {"bounds", &Program::Bounds},
+    {"Search", &Program::Search},
+    {"isuniq", &Program::IsUnique},
+    {"fault", &Program::ArmFault},
+    {"account", &Program::SetAccount},
+};
+const unsigned Program::kOperationCount = sizeof kOperations / sizeof kOperations[0];
+
+}  // namespace
+
+void RunTableProgram(const std::uint8_t* data, std::size_t size) {
+  HostTestScope host;
+  Program program(data, size, &host);
+  program.Run();
+}
+
+}  // namespace tmptbl_fuzz
