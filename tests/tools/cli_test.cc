@@ -107,6 +107,15 @@ TEST(ToolCommands, AggregateLines) {
   EXPECT_EQ(beyond.status, 1);
   EXPECT_EQ(beyond.out, "");
   EXPECT_NE(beyond.err.find("the library refused"), std::string::npos) << beyond.err;
+  // A sum a double cannot hold exactly is refused rather than printed
+  // rounded; one within 2^53 is exact.
+  const std::string big = scratch.File("big.csv", "a:int\n9007199254740993\n0\n");
+  const tooltest::ToolRun rounded = RunTool({"agg", big, "--column", "a", "--fn", "sum"}, scratch);
+  EXPECT_EQ(rounded.status, 1);
+  EXPECT_EQ(rounded.out, "");
+  EXPECT_NE(rounded.err.find("2^53"), std::string::npos) << rounded.err;
+  const std::string fits = scratch.File("fits.csv", "a:int\n4503599627370495\n-1\n");
+  EXPECT_EQ(RunTool({"agg", fits, "--column", "a", "--fn", "sum"}, scratch).out, "4503599627370494,false\n");
 }
 
 // What the program writes reads back as the same table: sorting its output

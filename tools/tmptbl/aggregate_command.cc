@@ -5,6 +5,7 @@
 // average as intervals. A range without a non-null value sums to 0, the
 // library's rule, and a table without rows is answered the same way without
 // asking the library (which takes no table that holds no rows).
+#include <cmath>
 #include <string>
 
 #include "KySqlDataText.h"
@@ -47,6 +48,25 @@ ValuePtr Zero(ColumnType type) {
                                                      : "0";
   if (TovValueFromText(value.get(), zero.data(), zero.size()) != eTovTrue) throw kTovNoMemory;
   return value;
+}
+
+// The library adds numbers as doubles, which hold every integer only up to
+// 2^53. Whether an int column's sum over rows from..to stays within that at
+// every step: the count of values times the largest magnitude bounds every
+// partial sum.
+bool IntSumIsExact(CTovTempTable& table, int column, TovLong from, TovLong to) {
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+  double largest = 0;
+  double values = 0;
+  for (TovLong row = from; row <= to; ++row) {
+    CTovInteger value;
+    if (table.Absolute(row) != eTovTrue || table.getColumn(column, &value) != eTovTrue) return false;
+    if (value.isNull() == eTovTrue) continue;
+    const double magnitude = std::fabs(static_cast<double>(value.getValue()));
+    if (magnitude > largest) largest = magnitude;
+    ++values;
+  }
+  return values * largest < kExactLimit;
 }
 
 }  // namespace
@@ -93,6 +113,11 @@ int Aggregate(std::vector<LoadedTable>& tables, const Invocation& call, CsvWrite
         done = table.count(col, &counted, from, to, quantifier, &nullEliminated);
         break;
       case AggregateFn::kSum:
+        if (column.type == ColumnType::kInt && !IntSumIsExact(table, index, from, to)) {
+          // Never print a rounded sum as if it were the exact one.
+          throw Refused("sum column '" + column.name + "' exactly: the library adds numbers as doubles, " +
+                        "which hold every integer only up to 2^53");
+        }
         done = table.sumval(col, result.get(), from, to, quantifier, &nullEliminated);
         break;
       case AggregateFn::kAvg:
