@@ -10,6 +10,7 @@
 #include "table_program.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -1108,6 +1109,201 @@ class Program {
     }
   }
 
+  // --- Aggregates ------------------------------------------------------------
+
+  enum class Aggregate { kMin, kMax, kCount, kSum, kAvg };
+
+  // The non-null values of `column` over rows lo..hi in position order, and
+  // whether a null was left out; with `distinct`, one value of each class of
+  // equal values (under the column's collation), ascending.
+  std::vector<ModelValue> TakenValues(const ModelTable& t, int column, TovLong lo, TovLong hi, bool distinct,
+                                      bool* nullMet) const {
+    const TovULong collation = columns_[column].collation;
+    std::vector<ModelValue> taken;
+    *nullMet = false;
+    for (TovLong p = lo; p <= hi; ++p) {
+      const ModelValue& v = t.Row(p)[column];
+      if (v.null) {
+        *nullMet = true;
+      } else {
+        taken.push_back(v);
+      }
+    }
+    if (!distinct) return taken;
+    auto less = [&](const ModelValue& a, const ModelValue& b) { return CompareValues(a, b, collation) < 0; };
+    std::stable_sort(taken.begin(), taken.end(), less);
+    taken.erase(std::unique(taken.begin(), taken.end(),
+                            [&](const ModelValue& a, const ModelValue& b) { return CompareValues(a, b, collation) == 0; }),
+                taken.end());
+    return taken;
+  }
+
+  // The model's sum of numeric values, when it can be known: exactly for
+  // integers whose magnitudes add up below 2^53, within a relative tolerance
+  // for finite doubles (the library's order of addition is its own).
+  static bool ModelSum(TovLong type, const std::vector<ModelValue>& taken, double* sum, double* tolerance) {
+    double total = 0, magnitude = 0;
+    for (const ModelValue& v : taken) {
+      const double x = type == kTovTypeInteger ? static_cast<double>(v.integer) : v.number;
+      if (!std::isfinite(x)) return false;
+      total += x;
+      magnitude += std::fabs(x);
+    }
+    if (!std::isfinite(magnitude)) return false;
+    if (type == kTovTypeInteger && magnitude >= 9007199254740992.0) return false;
+    *sum = total;
+    *tolerance = type == kTovTypeInteger ? 0 : 1e-12 * magnitude;
+    return true;
+  }
+
+  // The table after a distinct aggregate sorted rows lo..hi by `column`:
+  // the range ascending by the column, no marks inside it; a table that
+  // was sorting keeps its keys and mode, any other has one-column keys,
+  // mode 0 and no marks.
+  void AfterDistinctSort(ModelTable& t, int column, TovLong lo, TovLong hi) {
+    TakeOrder(t, lo, hi);
+    const TovULong collation = columns_[column].collation;
+    for (TovLong p = lo; p < hi && t.hasStacks; ++p) {
+      REQUIRE(CompareValues(t.Row(p)[column], t.Row(p + 1)[column], collation) <= 0,
+              "a distinct aggregate left rows " + std::to_string(lo) + ".." + std::to_string(hi) + " unsorted");
+    }
+    if (!t.modeKnown) {
+      t.marksKnown = t.criteriaKnown = false;
+      return;
+    }
+    if (t.sorting()) {
+      std::fill(t.marks.begin() + lo, t.marks.begin() + hi + 1, 0);
+      return;
+    }
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = true;
+    t.sortMode = 0;
+    t.criteriaKnown = false;  // the one-column keys, in the library's own collation choice
+  }
+
+  void RunAggregate() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    static const char* const kNames[] = {"minval", "maxval", "count", "sumval", "avgval"};
+    const auto kind = static_cast<Aggregate>(in_.Pick(5));
+    const bool distinct = kind >= Aggregate::kCount && in_.Pick(2) == 0;
+    const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + (in_.Pick(8) == 0)));
+    TovLong from, to;
+    Range(t, &from, &to);
+    if (in_.Pick(4) == 0) std::swap(from, to);
+    const bool resultGiven = in_.Pick(16) != 0, flagGiven = in_.Pick(16) != 0;
+    const TovLong own = column < rules_.columnCount() ? columns_[column].type : kTovTypeInteger;
+    const bool interval = own == kTovTypeYearMonth || own == kTovTypeDayTime;
+    TovLong resultType = kind <= Aggregate::kMax || interval ? own : kTovTypeDouble;
+    if (in_.Pick(8) == 0) resultType = static_cast<TovLong>(1 + in_.Pick(kTypeCount));
+    const char* name = kNames[static_cast<int>(kind)];
+    HostValue result = NewHostValue(resultType);
+    const ModelValue untouched = DecodeValue(in_, resultType);
+    { HostValue start = ToHost(untouched); result->assign(start.get()); }
+    const ModelValue before = FromHost(*result);
+    TovLong counted = -7;
+    ETovBoolean nullEliminated = eTovFalse;
+    const ETovSetQuant quantifier = distinct ? eTovDistinct : static_cast<ETovSetQuant>(0);
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] {
+                      ETovBoolean* flag = flagGiven ? &nullEliminated : nullptr;
+                      CTovData* out = resultGiven ? result.get() : nullptr;
+                      switch (kind) {
+                        case Aggregate::kMin: return t.table->minval(column, out, from, to, flag);
+                        case Aggregate::kMax: return t.table->maxval(column, out, from, to, flag);
+                        case Aggregate::kCount:
+                          return t.table->count(column, resultGiven ? &counted : nullptr, from, to, quantifier, flag);
+                        case Aggregate::kSum: return t.table->sumval(column, out, from, to, quantifier, flag);
+                        case Aggregate::kAvg: return t.table->avgval(column, out, from, to, quantifier, flag);
+                      }
+                      return eTovFalse;
+                    }) == eTovTrue;
+    const TovLong lo = std::min(from, to), hi = std::max(from, to);
+    if (trace_) std::fprintf(stderr, "  %s%s: %d (code %d)\n", name, distinct ? " distinct" : "", ok, o.code);
+    int refusal = 0;
+    if (!resultGiven || !flagGiven) {
+      refusal = kTovBadArgument;
+    } else if (!t.filled) {
+      refusal = -1;
+    } else if (column >= rules_.columnCount() || lo < 0 || hi >= t.rows()) {
+      refusal = kTovBadArgument;
+    }
+    if (refusal != 0) {
+      Check(o, ok, refusal, name);
+      REQUIRE(SameValue(FromHost(*result), before), std::string(name) + " wrote a result it refused");
+      return;
+    }
+    const bool sorts = distinct && kind != Aggregate::kMin && kind != Aggregate::kMax;
+    const bool failed = o.threw || (o.faulted() && !ok);
+    if (failed || (sorts && !t.hasStacks)) {
+      // A result of another type is refused as getColumn refuses it.
+      const bool wrongResult = resultType != own && o.code == kTovBadArgument;
+      REQUIRE(!o.threw || o.faulted() || wrongResult || (!t.hasStacks && o.code == kTovNoMemory),
+              std::string(name) + " let out code " + std::to_string(o.code));
+      // The rows are the same; the range may be reordered.
+      TakeOrder(t, lo, hi);
+      t.marksKnown = t.modeKnown = t.criteriaKnown = false;
+      t.cursor = t.table->getRowNum();
+      t.current = Known::kUnknown;
+      return;
+    }
+    REQUIRE(t.table->getRowNum() == t.cursor, std::string(name) + " did not put the cursor back");
+    bool nullMet = false;
+    const std::vector<ModelValue> taken = TakenValues(t, column, lo, hi, sorts, &nullMet);
+    if (sorts) AfterDistinctSort(t, column, lo, hi);
+    const bool summable = IsPacked(own) || interval;
+    if (kind >= Aggregate::kSum && !summable) {
+      REQUIRE(!ok && !o.threw, std::string(name) + " summed a column that cannot be summed");
+      REQUIRE(SameValue(FromHost(*result), before), std::string(name) + " wrote a refused result");
+      return;
+    }
+    if (!ok) {
+      // Refused by the result's own conversion (another type, a sum out of
+      // its range) or, for sums, a value the host would not add.
+      REQUIRE(!o.threw && (resultType != own || kind >= Aggregate::kSum || o.faulted()),
+              std::string(name) + " failed on a value of the column's own type");
+      return;
+    }
+    REQUIRE((nullEliminated == eTovTrue) == nullMet, std::string(name) + " null-eliminated flag wrong");
+    const ModelValue got = FromHost(*result);
+    switch (kind) {
+      case Aggregate::kMin:
+      case Aggregate::kMax: {
+        if (resultType != own) break;
+        ModelValue want = NullOf(own);
+        const TovULong collation = columns_[column].collation;
+        for (const ModelValue& v : taken) {
+          const int r = want.null ? 0 : CompareValues(v, want, collation);
+          if (want.null || (kind == Aggregate::kMin ? r < 0 : r > 0)) want = v;
+        }
+        REQUIRE(SameValue(got, want), std::string(name) + " gave " + Describe(got) + ", model " + Describe(want));
+        break;
+      }
+      case Aggregate::kCount:
+        REQUIRE(counted == static_cast<TovLong>(taken.size()),
+                "count gave " + std::to_string(counted) + ", model " + std::to_string(taken.size()));
+        break;
+      case Aggregate::kSum:
+      case Aggregate::kAvg: {
+        if (interval) {
+          if (taken.empty()) REQUIRE(SameValue(got, before), std::string(name) + " of no value changed the result");
+          break;
+        }
+        if (resultType != kTovTypeDouble) break;
+        double sum = 0, tolerance = 0;
+        if (!ModelSum(own, taken, &sum, &tolerance)) break;
+        double want = sum;
+        if (kind == Aggregate::kAvg && !taken.empty()) {
+          want = sum / static_cast<double>(taken.size());
+          tolerance /= static_cast<double>(taken.size());
+        }
+        REQUIRE(!got.null && std::fabs(got.number - want) <= tolerance,
+                std::string(name) + " gave " + Describe(got) + ", model " + std::to_string(want));
+        break;
+      }
+    }
+  }
+
   // --- Faults ---------------------------------------------------------------
 
   void ArmFault() {
@@ -1144,8 +1340,7 @@ class Program {
 };
 
 // The operations by opcode. An operation that lands in the library later
-// (the aggregates) joins as one more row here, with its model next to the
-// others.
+// joins as one more row here, with its model next to the others.
 const Program::Operation Program::kOperations[] = {
     {"new table", &Program::NewTable},
     {"copy", &Program::CopyTable},
@@ -1167,6 +1362,7 @@ const Program::Operation Program::kOperations[] = {
     {"account", &Program::SetAccount},
     {"relational operator", &Program::RelationalOperator},
     {"Projection", &Program::Project},
+    {"aggregate", &Program::RunAggregate},
 };
 const unsigned Program::kOperationCount = sizeof kOperations / sizeof kOperations[0];
 
