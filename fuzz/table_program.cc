@@ -842,12 +842,15 @@ class Program {
   }
 
   // The code of a failed operator call is documented: the injected one (or
-  // 40968 for a failed allocation), or 40972 when neither operand has an
-  // implementation.
-  void CheckNullResult(const Outcome& o, bool bothMissing, const char* call) {
+  // 40968 for a failed allocation), 40972 when neither operand has an
+  // implementation, or 40968 when an operand to sort has an engine without
+  // its sort stacks.
+  void CheckNullResult(const Outcome& o, bool bothMissing, bool cannotSort, const char* call) {
     const bool injected = o.faulted() && (!o.threw || o.code == kTovNoMemory || o.code == check_.fault.code);
     const bool missing = bothMissing && o.threw == check_.raise && (!o.threw || o.code == kTovNoOperand);
-    REQUIRE(injected || missing, std::string(call) + " gave no table (code " + std::to_string(o.code) + ")");
+    const bool unsorted = cannotSort && o.threw == check_.raise && (!o.threw || o.code == kTovNoMemory);
+    REQUIRE(injected || missing || unsorted,
+            std::string(call) + " gave no table (code " + std::to_string(o.code) + ")");
   }
 
   // Positions of `rows` in `t`'s store, by value: rows equal in every value
@@ -916,13 +919,15 @@ class Program {
     if (!a.table || !b.table || a.rows() + b.rows() > kMaxResultRows) return;
     const char* name = kNames[static_cast<int>(op)];
     if (trace_) {
-      std::fprintf(stderr, "  %s of %ld and %ld rows, implementations %d %d\n", name, static_cast<long>(a.rows()),
-                   static_cast<long>(b.rows()), static_cast<int>(a.impl), static_cast<int>(b.impl));
+      std::fprintf(stderr, "  %s of %ld and %ld rows, implementations %d %d, stacks %d %d\n", name,
+                   static_cast<long>(a.rows()), static_cast<long>(b.rows()), static_cast<int>(a.impl),
+                   static_cast<int>(b.impl), a.hasStacks, b.hasStacks);
     }
     const RowOrder order(rules_);
     const std::vector<ModelRow> aRows = RowsOf(a), bRows = RowsOf(b);
     const RowCounts aCounts = CountRows(order, aRows), bCounts = CountRows(order, bRows);
     const bool bothMissing = a.impl != Known::kYes && b.impl != Known::kYes;
+    const bool cannotSort = op != SetOperator::kUnionAll && ((a.filled && !a.hasStacks) || (b.filled && !b.hasStacks));
     Outcome o;
     std::unique_ptr<CTovTempTable> result(
         Call(&o, static_cast<CTovTempTable*>(nullptr), [&] { return CallOperator(op, *a.table, *b.table); }));
@@ -938,7 +943,7 @@ class Program {
       if (&b != &a) AfterOperator(b);
     }
     if (!result) {
-      CheckNullResult(o, bothMissing, name);
+      CheckNullResult(o, bothMissing, cannotSort, name);
       return;
     }
     REQUIRE(!o.threw, std::string(name) + " let a code out and gave a table");
