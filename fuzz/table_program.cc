@@ -1192,7 +1192,16 @@ class Program {
     static const char* const kNames[] = {"minval", "maxval", "count", "sumval", "avgval"};
     const auto kind = static_cast<Aggregate>(in_.Pick(5));
     const bool distinct = kind >= Aggregate::kCount && in_.Pick(2) == 0;
-    const int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + (in_.Pick(8) == 0)));
+    int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + (in_.Pick(8) == 0)));
+    if (kind >= Aggregate::kSum && in_.Pick(2) == 0) {
+      // Sums mostly of a column that can be summed, when the table has one.
+      std::vector<int> summable;
+      for (int k = 0; k < rules_.columnCount(); ++k) {
+        const TovLong type = columns_[k].type;
+        if (IsPacked(type) || type == kTovTypeYearMonth || type == kTovTypeDayTime) summable.push_back(k);
+      }
+      if (!summable.empty()) column = summable[in_.Pick(static_cast<unsigned>(summable.size()))];
+    }
     TovLong from, to;
     Range(t, &from, &to);
     if (in_.Pick(4) == 0) std::swap(from, to);
