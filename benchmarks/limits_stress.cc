@@ -1,8 +1,9 @@
 // Stress program for the limits a long-running engine meets: a table filled
 // to the row directory's capacity, a row larger than a block's row area, and
-// ten million rows with all keys equal and all keys distinct through sorting
-// and isuniq, timed at 1, 2, 4 and 8 million rows. Prints its figures and the
-// peak memory; exits non-zero when a limit is not reported as it should be.
+// ten million rows with all keys equal and all keys distinct through sorting,
+// isuniq and Distinct, timed at 1, 2, 4 and 8 million rows. Prints its
+// figures and the peak memory; exits non-zero when a limit is not reported
+// as it should be.
 // Not part of the test run: it takes minutes and several hundred megabytes.
 //
 //   limits_stress [--skip-capacity]
@@ -194,8 +195,8 @@ double PeerSort(TovLong n, bool distinct) {
   return Seconds(start);
 }
 
-// Sorting and isuniq of n rows whose keys are all equal or all distinct.
-// Distinct, once the relational operators land, runs here on the same rows.
+// Sorting, isuniq and Distinct of n rows whose keys are all equal or all
+// distinct.
 void Scale(const char* name, TovLong n, bool distinct) {
   std::unique_ptr<CTovTempTable> t = NewMonthsTable();
   for (TovLong r = 0; r < n; ++r) {
@@ -204,6 +205,7 @@ void Scale(const char* name, TovLong n, bool distinct) {
   }
   t->CommitInsert();
   CTovTempTable unsorted(*t);  // isuniq gets the same rows in insertion order
+  CTovTempTable forDistinct(*t);  // and so does Distinct
   auto start = std::chrono::steady_clock::now();
   const TovLong first = SortByMonths(*t);
   const double sort = Seconds(start);
@@ -213,10 +215,17 @@ void Scale(const char* name, TovLong n, bool distinct) {
   const bool unique = unsorted.isuniq(0, n - 1) == eTovTrue;
   const double uniq = Seconds(start);
   Expect(unique == distinct, "isuniq");
+  start = std::chrono::steady_clock::now();
+  const std::unique_ptr<CTovTempTable> once(forDistinct.Distinct());
+  const double dist = Seconds(start);
+  Expect(once != nullptr && once->getRowQty() == (distinct ? n : 1), "Distinct");
   const double peer = PeerSort(n, distinct);
   const double nlogn = static_cast<double>(n) * std::log2(static_cast<double>(n));
-  std::printf("%-9s %9ld  sort %7.3f s (%5.1f ns per n log n, %4.1fx std::sort)  isuniq %7.3f s (%5.1f ns)\n",
-              name, static_cast<long>(n), sort, sort * 1e9 / nlogn, sort / peer, uniq, uniq * 1e9 / nlogn);
+  std::printf(
+      "%-9s %9ld  sort %7.3f s (%5.1f ns per n log n, %4.1fx std::sort)  isuniq %7.3f s (%5.1f ns)  "
+      "Distinct %7.3f s (%5.1f ns)\n",
+      name, static_cast<long>(n), sort, sort * 1e9 / nlogn, sort / peer, uniq, uniq * 1e9 / nlogn, dist,
+      dist * 1e9 / nlogn);
 }
 
 }  // namespace
@@ -225,7 +234,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const bool skipCapacity = argc > 1 && std::strcmp(argv[1], "--skip-capacity") == 0;
   LargestRow();
-  std::printf("== sort and isuniq, one year-month key\n");
+  std::printf("== sort, isuniq and Distinct, one year-month key\n");
   for (TovLong n : {1000000, 2000000, 4000000, 8000000, 10000000}) {
     Scale("equal", n, false);
     Scale("distinct", n, true);

@@ -105,15 +105,24 @@ class TableChecks {
 
   // Reads every row of `t` through a copy (the table's own cursor stays).
   std::vector<ModelRow> ReadRows(const ModelTable& t) {
-    CTovTempTable copy(*t.table);
+    std::vector<TovLong> types;
+    for (const ColumnSpec& c : columns_) types.push_back(c.type);
+    std::vector<ModelRow> rows = ReadTable(*t.table, types);
+    REQUIRE(static_cast<TovLong>(rows.size()) == t.rows(),
+            "row count " + std::to_string(rows.size()) + ", model " + std::to_string(t.rows()));
+    return rows;
+  }
+
+  // Every row of `table`, columns of `types`, read through a copy.
+  std::vector<ModelRow> ReadTable(const CTovTempTable& table, const std::vector<TovLong>& types) {
+    CTovTempTable copy(table);
     const TovLong n = copy.getRowQty();
-    REQUIRE(n == t.rows(), "row count " + std::to_string(n) + ", model " + std::to_string(t.rows()));
     std::vector<ModelRow> rows(static_cast<std::size_t>(n));
     std::vector<HostValue> outs;
-    for (const ColumnSpec& c : columns_) outs.push_back(NewHostValue(c.type));
+    for (TovLong type : types) outs.push_back(NewHostValue(type));
     for (TovLong p = 0; p < n; ++p) {
       REQUIRE(copy.Absolute(p) == eTovTrue, "Absolute(" + std::to_string(p) + ") refused");
-      for (int k = 0; k < static_cast<int>(columns_.size()); ++k) {
+      for (int k = 0; k < static_cast<int>(types.size()); ++k) {
         CTovData* out = outs[k].get();
         REQUIRE(copy.getColumn(k, out) == eTovTrue, "getColumn refused at row " + std::to_string(p));
         rows[p].push_back(FromHost(*out));

@@ -10,6 +10,7 @@
 #include "table_program.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,6 +19,7 @@
 #include "KySqlDataTesting.h"
 #include "byte_source.h"
 #include "model_value.h"
+#include "row_multiset.h"
 #include "table_checks.h"
 #include "table_model.h"
 #include "tmptbl/error_codes.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr int kSlots = 3;
 constexpr int kMaxOperations = 48;
 constexpr int kMaxColumns = 6;
+constexpr TovLong kMaxResultRows = 4000;
 
 const HostOp kThrowingOps[] = {
     HostOp::kAny,      HostOp::kMalloc,        HostOp::kIncreaseAccount, HostOp::kDecreaseAccount,
@@ -820,6 +823,501 @@ class Program {
     REQUIRE(!o.threw && ok == unique, "isuniq answered " + std::to_string(ok) + ", model " + std::to_string(unique));
   }
 
+  // --- Relational operators and projection ------------------------------------
+
+  // The model's rows of `t` in its order.
+  static std::vector<ModelRow> RowsOf(const ModelState& t) {
+    std::vector<ModelRow> rows;
+    for (TovLong p = 0; p < t.rows(); ++p) rows.push_back(t.Row(p));
+    return rows;
+  }
+
+  // An operand after an operator: the same rows in the order the table now
+  // has; its cursor, marks, keys and mode as the table left them.
+  void AfterOperator(ModelTable& t) {
+    TakeOrder(t, 0, t.rows() - 1);
+    t.marksKnown = t.modeKnown = t.criteriaKnown = false;
+    t.cursor = t.table->getRowNum();
+    t.current = Known::kUnknown;
+  }
+
+  // The code of a failed operator call is documented: the injected one (or
+  // 40968 for a failed allocation), 40972 when neither operand has an
+  // implementation, or 40968 when an operand to sort has an engine without
+  // its sort stacks.
+  void CheckNullResult(const Outcome& o, bool bothMissing, bool cannotSort, const char* call) {
+    const bool injected = o.faulted() && (!o.threw || o.code == kTovNoMemory || o.code == check_.fault.code);
+    const bool missing = bothMissing && o.threw == check_.raise && (!o.threw || o.code == kTovNoOperand);
+    const bool unsorted = cannotSort && o.threw == check_.raise && (!o.threw || o.code == kTovNoMemory);
+    REQUIRE(injected || missing || unsorted,
+            std::string(call) + " gave no table (code " + std::to_string(o.code) + ")");
+  }
+
+  // Positions of `rows` in `t`'s store, by value: rows equal in every value
+  // are interchangeable.
+  static std::map<std::string, int> StoreIndexByValue(const ModelTable& t) {
+    std::map<std::string, int> at;
+    for (TovLong p = 0; p < t.rows(); ++p) at.emplace(Identity(t.Row(p)), t.order[p]);
+    return at;
+  }
+
+  // The result's model when the operator computed it: it references rows of
+  // `base` (the filled operand it was built from) and holds copies of
+  // `other`'s rows from position `copiesFrom` on (each a new stored row).
+  ModelState ComputedResult(const ModelTable& base, const ModelTable& other, const std::vector<ModelRow>& rows,
+                            std::size_t copiesFrom, bool ownReferences) {
+    ModelState r;
+    if (rows.empty()) return r;
+    r.store = base.store;
+    r.filled = true;
+    const std::map<std::string, int> mine = StoreIndexByValue(base), theirs = StoreIndexByValue(other);
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+      if (p < copiesFrom) {
+        if (ownReferences) {
+          r.order.push_back(base.order[p]);
+          continue;
+        }
+        const auto at = mine.find(Identity(rows[p]));
+        REQUIRE(at != mine.end(), "result row " + std::to_string(p) + " is not one of the left operand's");
+        r.order.push_back(at->second);
+        continue;
+      }
+      const auto at = theirs.find(Identity(rows[p]));
+      REQUIRE(at != theirs.end(), "result row " + std::to_string(p) + " is not one of the right operand's");
+      r.store->rows.push_back(rows[p]);
+      r.store->packedRoom.push_back(other.store->packedRoom[at->second]);
+      r.order.push_back(static_cast<int>(r.store->rows.size()) - 1);
+    }
+    r.marks.assign(rows.size(), 0);
+    return r;
+  }
+
+  CTovTempTable* CallOperator(SetOperator op, CTovTempTable& a, CTovTempTable& b) {
+    switch (op) {
+      case SetOperator::kDistinct: return a.Distinct();
+      case SetOperator::kUnion: return a.Union(b);
+      case SetOperator::kUnionAll: return a.UnionAll(b);
+      case SetOperator::kExcept: return a.Except(b);
+      case SetOperator::kExceptAll: return a.ExceptAll(b);
+      case SetOperator::kIntersect: return a.Intersect(b);
+      case SetOperator::kIntersectAll: return a.IntersectAll(b);
+    }
+    return nullptr;
+  }
+
+  // A relational operator over one or two tables (one table as both now and
+  // then); the result goes into a slot of its own, so that it outlives an
+  // operand the slot held.
+  void RelationalOperator() {
+    static const char* const kNames[] = {"Distinct", "Union", "UnionAll", "Except",
+                                         "ExceptAll", "Intersect", "IntersectAll"};
+    const auto op = static_cast<SetOperator>(in_.Pick(kSetOperatorCount));
+    ModelTable& a = Slot();
+    ModelTable& b = op == SetOperator::kDistinct ? a : Slot();
+    ModelTable& into = Slot();
+    // Unions of unions grow without end: they stop at a few bulk tables.
+    if (!a.table || !b.table || a.rows() + b.rows() > kMaxResultRows) return;
+    const char* name = kNames[static_cast<int>(op)];
+    if (trace_) {
+      std::fprintf(stderr, "  %s of %ld and %ld rows, implementations %d %d, stacks %d %d\n", name,
+                   static_cast<long>(a.rows()), static_cast<long>(b.rows()), static_cast<int>(a.impl),
+                   static_cast<int>(b.impl), a.hasStacks, b.hasStacks);
+    }
+    const RowOrder order(rules_);
+    const std::vector<ModelRow> aRows = RowsOf(a), bRows = RowsOf(b);
+    const RowCounts aCounts = CountRows(order, aRows), bCounts = CountRows(order, bRows);
+    const bool bothMissing = a.impl != Known::kYes && b.impl != Known::kYes;
+    const bool cannotSort = op != SetOperator::kUnionAll && ((a.filled && !a.hasStacks) || (b.filled && !b.hasStacks));
+    Outcome o;
+    std::unique_ptr<CTovTempTable> result(
+        Call(&o, static_cast<CTovTempTable*>(nullptr), [&] { return CallOperator(op, *a.table, *b.table); }));
+    // The operands hold their rows: UnionAll leaves their order as it was.
+    if (op == SetOperator::kUnionAll && result) {
+      REQUIRE(SameRows(aRows, RowsOf(a)), "UnionAll moved the left operand's rows");
+      a.cursor = a.table->getRowNum();
+      a.current = Known::kUnknown;
+      b.cursor = b.table->getRowNum();
+      b.current = Known::kUnknown;
+    } else {
+      AfterOperator(a);
+      if (&b != &a) AfterOperator(b);
+    }
+    if (!result) {
+      CheckNullResult(o, bothMissing, cannotSort, name);
+      return;
+    }
+    REQUIRE(!o.threw, std::string(name) + " let a code out and gave a table");
+    const std::vector<ModelRow> rows = check_.ReadTable(*result, ColumnTypes());
+    const RowCounts got = CountRows(order, rows);
+    const bool distinctOfB = !a.filled && b.filled && op == SetOperator::kUnion;
+    const RowCounts want = ResultCounts(op, aCounts, bCounts);
+    REQUIRE(SameCounts(got, want), std::string(name) + " holds " + std::to_string(rows.size()) +
+                                       " rows, not the model's multiset");
+
+    // Order, and what the result references.
+    ModelState model;
+    const bool both = a.filled && b.filled;
+    const bool copyOfA = (op == SetOperator::kDistinct && !a.filled) ||
+                         (a.filled && !b.filled && (op == SetOperator::kUnionAll || op == SetOperator::kExceptAll));
+    const bool copyOfB = !a.filled && b.filled && op == SetOperator::kUnionAll;
+    if (copyOfA || copyOfB) {
+      const ModelTable& source = copyOfA ? a : b;
+      REQUIRE(SameRows(rows, copyOfA ? aRows : bRows), std::string(name) + " is not a copy of its filled operand");
+      model = source;
+      model.marksKnown = model.modeKnown = model.criteriaKnown = false;
+    } else if (op == SetOperator::kUnionAll && both) {
+      std::vector<ModelRow> joined = aRows;
+      joined.insert(joined.end(), bRows.begin(), bRows.end());
+      REQUIRE(SameRows(rows, joined), "UnionAll is not the left rows then the right rows");
+      model = ComputedResult(a, b, rows, aRows.size(), true);
+    } else if (op == SetOperator::kUnion && both) {
+      const std::size_t left = aCounts.size();
+      REQUIRE(Ascending(rows, 0, left) && Ascending(rows, left, rows.size()), "Union's parts are not ascending");
+      REQUIRE(SameCounts(CountRows(order, std::vector<ModelRow>(rows.begin(), rows.begin() + left)),
+                         ResultCounts(SetOperator::kDistinct, aCounts, aCounts)),
+              "Union does not begin with the left operand's distinct rows");
+      model = ComputedResult(a, b, rows, left, false);
+    } else {
+      REQUIRE(Ascending(rows, 0, rows.size()), std::string(name) + " is not ascending");
+      model = ComputedResult(distinctOfB ? b : a, b, rows, rows.size(), false);
+    }
+    // Operators that sort their filled operands leave them in full-row order.
+    if (op != SetOperator::kUnionAll) {
+      for (ModelTable* t : {&a, &b}) {
+        if (t->filled && t->hasStacks && both) {
+          REQUIRE(rules_.Sorted(*t, 0, t->rows() - 1, rules_.FullRow()), std::string(name) + " left an operand unsorted");
+        }
+      }
+    }
+    ModelTable made;
+    static_cast<ModelState&>(made) = model;
+    made.table = std::move(result);
+    made.impl = copyOfA || copyOfB ? model.impl : Known::kYes;
+    made.hasStacks = HasStacks(*made.table);
+    made.cursor = made.table->getRowNum();
+    made.current = made.filled && made.cursor >= 0 ? Known::kUnknown : Known::kNo;
+    into = std::move(made);
+    if (model.filled) TakeOrder(into, 0, into.rows() - 1);
+  }
+
+  std::vector<TovLong> ColumnTypes() const {
+    std::vector<TovLong> types;
+    for (const ColumnSpec& c : columns_) types.push_back(c.type);
+    return types;
+  }
+  static bool SameRows(const std::vector<ModelRow>& x, const std::vector<ModelRow>& y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t p = 0; p < x.size(); ++p) {
+      if (!SameRow(x[p], y[p])) return false;
+    }
+    return true;
+  }
+  // Whether rows [from, to) are in ascending full-row order.
+  bool Ascending(const std::vector<ModelRow>& rows, std::size_t from, std::size_t to) const {
+    const Criteria all = rules_.FullRow();
+    for (std::size_t p = from; p + 1 < to; ++p) {
+      if (rules_.CompareRows(rows[p], rows[p + 1], all) > 0) return false;
+    }
+    return true;
+  }
+
+  // Whether some row of `t` projected onto `list` is too large to store.
+  bool ProjectedRowTooLarge(const ModelTable& t, const std::vector<int>& list, unsigned n) const {
+    std::vector<ColumnSpec> projected;
+    for (unsigned k = 0; k < n; ++k) projected.push_back(columns_[list[k]]);
+    const TableRules rules(projected);
+    for (TovLong p = 0; p < t.rows(); ++p) {
+      std::vector<HostValue> values;
+      std::vector<CTovData*> row;
+      for (unsigned k = 0; k < n; ++k) {
+        values.push_back(ToHost(t.Row(p)[list[k]]));
+        row.push_back(values.back().get());
+      }
+      if (rules.StoredForm(row).code == kTovNoMemory) return true;
+    }
+    return false;
+  }
+
+  // Projection onto listed columns: every row kept, in the order the table
+  // is sorted into by its full rows; refused lists leave the table as it was.
+  void Project() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    const bool listGiven = in_.Pick(16) != 0;
+    const unsigned n = in_.Pick(16) == 0 ? 0 : 1 + in_.Pick(4);
+    std::vector<int> list;
+    bool refused = !listGiven || n == 0;
+    std::vector<TovLong> types;
+    for (unsigned k = 0; k < std::max(n, 1u); ++k) {
+      const int column = in_.Pick(16) == 0 ? static_cast<int>(in_.Pick(3)) - 1 + rules_.columnCount() * static_cast<int>(in_.Pick(2))
+                                           : static_cast<int>(in_.Pick(static_cast<unsigned>(std::max(rules_.columnCount(), 1))));
+      list.push_back(column);
+      if (k >= n) break;
+      if (column < 0 || column >= rules_.columnCount() || IsPacked(columns_[column].type) ||
+          columns_[column].type == kTovTypeUnusable) {
+        refused = true;
+      } else {
+        types.push_back(columns_[column].type);
+      }
+    }
+    const ModelState before = t;
+    if (trace_) std::fprintf(stderr, "  %u columns, list %d, refused %d, filled %d\n", n, listGiven, refused, t.filled);
+    Outcome o;
+    std::unique_ptr<CTovTempTable> result(Call(&o, static_cast<CTovTempTable*>(nullptr), [&] {
+      return t.table->Projection(static_cast<int>(n), listGiven ? list.data() : nullptr);
+    }));
+    if (t.impl == Known::kNo || t.impl == Known::kUnknown || unusable_) {
+      // Without implementation: 40972 (or 40971 for the list first).
+      if (!result) {
+        REQUIRE(!o.threw || o.faulted() || o.code == kTovNoOperand || o.code == kTovBadArgument,
+                "Projection let out code " + std::to_string(o.code));
+        AfterOperator(t);
+        return;
+      }
+    }
+    if (refused) {
+      REQUIRE(!result, "Projection took a list it refuses");
+      Check(o, false, kTovBadArgument, "Projection");
+      REQUIRE(SameRows(RowsOf(before), check_.ReadRows(t)), "a refused Projection touched the table");
+      return;
+    }
+    if (!refused && ProjectedRowTooLarge(t, list, n)) {
+      REQUIRE(!result, "Projection made a row larger than a block holds");
+      Check(o, false, kTovNoMemory, "Projection");
+      AfterOperator(t);
+      return;
+    }
+    if (!result) {
+      const bool noStacks = !t.hasStacks && o.code == kTovNoMemory;
+      REQUIRE(noStacks || (o.faulted() && (!o.threw || o.code == kTovNoMemory || o.code == check_.fault.code)),
+              "Projection gave no table (code " + std::to_string(o.code) + ")");
+      AfterOperator(t);
+      return;
+    }
+    REQUIRE(!o.threw, "Projection let a code out and gave a table");
+    const std::vector<ModelRow> rows = check_.ReadTable(*result, types);
+    REQUIRE(static_cast<TovLong>(rows.size()) == t.rows(),
+            "Projection holds " + std::to_string(rows.size()) + " rows, model " + std::to_string(t.rows()));
+    if (!t.filled) return;
+    AfterOperator(t);
+    if (t.hasStacks) REQUIRE(rules_.Sorted(t, 0, t.rows() - 1, rules_.FullRow()), "Projection left the table unsorted");
+    // Each run of rows equal under the collations projects its first row,
+    // once for each row of the run (of case variants, the first's spelling).
+    const Criteria all = rules_.FullRow();
+    TovLong runStart = 0;
+    for (TovLong p = 0; p < t.rows(); ++p) {
+      if (rules_.CompareRows(t.Row(runStart), t.Row(p), all) != 0) runStart = p;
+      ModelRow want;
+      for (unsigned k = 0; k < n; ++k) want.push_back(t.Row(runStart)[list[k]]);
+      REQUIRE(SameRow(rows[p], want), "projected row " + std::to_string(p) + " reads " + check_.RowText(rows[p]) +
+                                          ", model " + check_.RowText(want));
+    }
+  }
+
+  // --- Aggregates ------------------------------------------------------------
+
+  enum class Aggregate { kMin, kMax, kCount, kSum, kAvg };
+
+  // The non-null values of `column` over rows lo..hi in position order, and
+  // whether a null was left out; with `distinct`, one value of each class of
+  // equal values (under the column's collation), ascending.
+  std::vector<ModelValue> TakenValues(const ModelTable& t, int column, TovLong lo, TovLong hi, bool distinct,
+                                      bool* nullMet) const {
+    const TovULong collation = columns_[column].collation;
+    std::vector<ModelValue> taken;
+    *nullMet = false;
+    for (TovLong p = lo; p <= hi; ++p) {
+      const ModelValue& v = t.Row(p)[column];
+      if (v.null) {
+        *nullMet = true;
+      } else {
+        taken.push_back(v);
+      }
+    }
+    if (!distinct) return taken;
+    auto less = [&](const ModelValue& a, const ModelValue& b) { return CompareValues(a, b, collation) < 0; };
+    std::stable_sort(taken.begin(), taken.end(), less);
+    taken.erase(std::unique(taken.begin(), taken.end(),
+                            [&](const ModelValue& a, const ModelValue& b) { return CompareValues(a, b, collation) == 0; }),
+                taken.end());
+    return taken;
+  }
+
+  // The model's sum of numeric values, when it can be known: exactly for
+  // integers whose magnitudes add up below 2^53, within a relative tolerance
+  // for finite doubles (the library's order of addition is its own).
+  static bool ModelSum(TovLong type, const std::vector<ModelValue>& taken, double* sum, double* tolerance) {
+    double total = 0, magnitude = 0;
+    for (const ModelValue& v : taken) {
+      const double x = type == kTovTypeInteger ? static_cast<double>(v.integer) : v.number;
+      if (!std::isfinite(x)) return false;
+      total += x;
+      magnitude += std::fabs(x);
+    }
+    if (!std::isfinite(magnitude)) return false;
+    if (type == kTovTypeInteger && magnitude >= 9007199254740992.0) return false;
+    *sum = total;
+    *tolerance = type == kTovTypeInteger ? 0 : 1e-12 * magnitude;
+    return true;
+  }
+
+  // The table after a distinct aggregate sorted rows lo..hi by `column`:
+  // the range ascending by the column, no marks inside it; a table that
+  // was sorting keeps its keys and mode, any other has one-column keys,
+  // mode 0 and no marks.
+  void AfterDistinctSort(ModelTable& t, int column, TovLong lo, TovLong hi) {
+    TakeOrder(t, lo, hi);
+    const TovULong collation = columns_[column].collation;
+    for (TovLong p = lo; p < hi && t.hasStacks; ++p) {
+      REQUIRE(CompareValues(t.Row(p)[column], t.Row(p + 1)[column], collation) <= 0,
+              "a distinct aggregate left rows " + std::to_string(lo) + ".." + std::to_string(hi) + " unsorted");
+    }
+    if (!t.modeKnown) {
+      t.marksKnown = t.criteriaKnown = false;
+      return;
+    }
+    if (t.sorting()) {
+      std::fill(t.marks.begin() + lo, t.marks.begin() + hi + 1, 0);
+      return;
+    }
+    std::fill(t.marks.begin(), t.marks.end(), 0);
+    t.marksKnown = true;
+    t.sortMode = 0;
+    t.criteriaKnown = false;  // the one-column keys, in the library's own collation choice
+  }
+
+  void RunAggregate() {
+    ModelTable& t = Slot();
+    if (!t.table) return;
+    static const char* const kNames[] = {"minval", "maxval", "count", "sumval", "avgval"};
+    const auto kind = static_cast<Aggregate>(in_.Pick(5));
+    const bool distinct = kind >= Aggregate::kCount && in_.Pick(2) == 0;
+    int column = static_cast<int>(in_.Pick(static_cast<unsigned>(rules_.columnCount()) + (in_.Pick(8) == 0)));
+    if (kind >= Aggregate::kSum && in_.Pick(2) == 0) {
+      // Sums mostly of a column that can be summed, when the table has one.
+      std::vector<int> summable;
+      for (int k = 0; k < rules_.columnCount(); ++k) {
+        const TovLong type = columns_[k].type;
+        if (IsPacked(type) || type == kTovTypeYearMonth || type == kTovTypeDayTime) summable.push_back(k);
+      }
+      if (!summable.empty()) column = summable[in_.Pick(static_cast<unsigned>(summable.size()))];
+    }
+    TovLong from, to;
+    Range(t, &from, &to);
+    if (in_.Pick(4) == 0) std::swap(from, to);
+    const bool resultGiven = in_.Pick(16) != 0, flagGiven = in_.Pick(16) != 0;
+    const TovLong own = column < rules_.columnCount() ? columns_[column].type : kTovTypeInteger;
+    const bool interval = own == kTovTypeYearMonth || own == kTovTypeDayTime;
+    TovLong resultType = kind <= Aggregate::kMax || interval ? own : kTovTypeDouble;
+    if (in_.Pick(8) == 0) resultType = static_cast<TovLong>(1 + in_.Pick(kTypeCount));
+    const char* name = kNames[static_cast<int>(kind)];
+    HostValue result = NewHostValue(resultType);
+    const ModelValue untouched = DecodeValue(in_, resultType);
+    { HostValue start = ToHost(untouched); result->assign(start.get()); }
+    const ModelValue before = FromHost(*result);
+    TovLong counted = -7;
+    ETovBoolean nullEliminated = eTovFalse;
+    const ETovSetQuant quantifier = distinct ? eTovDistinct : static_cast<ETovSetQuant>(0);
+    Outcome o;
+    const bool ok = Call(&o, eTovFalse, [&] {
+                      ETovBoolean* flag = flagGiven ? &nullEliminated : nullptr;
+                      CTovData* out = resultGiven ? result.get() : nullptr;
+                      switch (kind) {
+                        case Aggregate::kMin: return t.table->minval(column, out, from, to, flag);
+                        case Aggregate::kMax: return t.table->maxval(column, out, from, to, flag);
+                        case Aggregate::kCount:
+                          return t.table->count(column, resultGiven ? &counted : nullptr, from, to, quantifier, flag);
+                        case Aggregate::kSum: return t.table->sumval(column, out, from, to, quantifier, flag);
+                        case Aggregate::kAvg: return t.table->avgval(column, out, from, to, quantifier, flag);
+                      }
+                      return eTovFalse;
+                    }) == eTovTrue;
+    const TovLong lo = std::min(from, to), hi = std::max(from, to);
+    if (trace_) std::fprintf(stderr, "  %s%s: %d (code %d)\n", name, distinct ? " distinct" : "", ok, o.code);
+    int refusal = 0;
+    if (!resultGiven || !flagGiven) {
+      refusal = kTovBadArgument;
+    } else if (!t.filled) {
+      refusal = -1;
+    } else if (column >= rules_.columnCount() || lo < 0 || hi >= t.rows()) {
+      refusal = kTovBadArgument;
+    }
+    if (refusal != 0) {
+      Check(o, ok, refusal, name);
+      REQUIRE(SameValue(FromHost(*result), before), std::string(name) + " wrote a result it refused");
+      return;
+    }
+    const bool sorts = distinct && kind != Aggregate::kMin && kind != Aggregate::kMax;
+    const bool failed = o.threw || (o.faulted() && !ok);
+    if (failed || (sorts && !t.hasStacks)) {
+      // A result of another type is refused as getColumn refuses it.
+      const bool wrongResult = resultType != own && o.code == kTovBadArgument;
+      REQUIRE(!o.threw || o.faulted() || wrongResult || (!t.hasStacks && o.code == kTovNoMemory),
+              std::string(name) + " let out code " + std::to_string(o.code));
+      // The rows are the same; the range may be reordered.
+      TakeOrder(t, lo, hi);
+      t.marksKnown = t.modeKnown = t.criteriaKnown = false;
+      t.cursor = t.table->getRowNum();
+      t.current = Known::kUnknown;
+      return;
+    }
+    REQUIRE(t.table->getRowNum() == t.cursor, std::string(name) + " did not put the cursor back");
+    bool nullMet = false;
+    const std::vector<ModelValue> taken = TakenValues(t, column, lo, hi, sorts, &nullMet);
+    if (sorts) AfterDistinctSort(t, column, lo, hi);
+    const bool summable = IsPacked(own) || interval;
+    if (kind >= Aggregate::kSum && !summable) {
+      REQUIRE(!ok && !o.threw, std::string(name) + " summed a column that cannot be summed");
+      REQUIRE(SameValue(FromHost(*result), before), std::string(name) + " wrote a refused result");
+      return;
+    }
+    if (!ok) {
+      // Refused by the result's own conversion (another type, a sum out of
+      // its range) or, for sums, a value the host would not add.
+      REQUIRE(!o.threw && (resultType != own || kind >= Aggregate::kSum || o.faulted()),
+              std::string(name) + " failed on a value of the column's own type");
+      return;
+    }
+    REQUIRE((nullEliminated == eTovTrue) == nullMet, std::string(name) + " null-eliminated flag wrong");
+    const ModelValue got = FromHost(*result);
+    switch (kind) {
+      case Aggregate::kMin:
+      case Aggregate::kMax: {
+        if (resultType != own) break;
+        ModelValue want = NullOf(own);
+        const TovULong collation = columns_[column].collation;
+        for (const ModelValue& v : taken) {
+          const int r = want.null ? 0 : CompareValues(v, want, collation);
+          if (want.null || (kind == Aggregate::kMin ? r < 0 : r > 0)) want = v;
+        }
+        REQUIRE(SameValue(got, want), std::string(name) + " gave " + Describe(got) + ", model " + Describe(want));
+        break;
+      }
+      case Aggregate::kCount:
+        REQUIRE(counted == static_cast<TovLong>(taken.size()),
+                "count gave " + std::to_string(counted) + ", model " + std::to_string(taken.size()));
+        break;
+      case Aggregate::kSum:
+      case Aggregate::kAvg: {
+        if (interval) {
+          if (taken.empty()) REQUIRE(SameValue(got, before), std::string(name) + " of no value changed the result");
+          break;
+        }
+        if (resultType != kTovTypeDouble) break;
+        double sum = 0, tolerance = 0;
+        if (!ModelSum(own, taken, &sum, &tolerance)) break;
+        double want = sum;
+        if (kind == Aggregate::kAvg && !taken.empty()) {
+          want = sum / static_cast<double>(taken.size());
+          tolerance /= static_cast<double>(taken.size());
+        }
+        REQUIRE(!got.null && std::fabs(got.number - want) <= tolerance,
+                std::string(name) + " gave " + Describe(got) + ", model " + std::to_string(want));
+        break;
+      }
+    }
+  }
+
   // --- Faults ---------------------------------------------------------------
 
   void ArmFault() {
@@ -856,8 +1354,7 @@ class Program {
 };
 
 // The operations by opcode. An operation that lands in the library later
-// (the set operators, Distinct, Projection, the aggregates) joins as one more
-// row here, with its model next to the others.
+// joins as one more row here, with its model next to the others.
 const Program::Operation Program::kOperations[] = {
     {"new table", &Program::NewTable},
     {"copy", &Program::CopyTable},
@@ -877,6 +1374,9 @@ const Program::Operation Program::kOperations[] = {
     {"isuniq", &Program::IsUnique},
     {"fault", &Program::ArmFault},
     {"account", &Program::SetAccount},
+    {"relational operator", &Program::RelationalOperator},
+    {"Projection", &Program::Project},
+    {"aggregate", &Program::RunAggregate},
 };
 const unsigned Program::kOperationCount = sizeof kOperations / sizeof kOperations[0];
 
