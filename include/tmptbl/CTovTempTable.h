@@ -237,19 +237,20 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   CTovTempTable* IntersectAll(CTovTempTable& other);
 
   // A new table of its own (its own columns, arena and row copies: nothing
-  // later done to this table changes it) holding, for each row of this table,
-  // columns columnList[0..numColumns-1] in that order; a column may be listed
-  // more than once. Every row is kept, duplicates too, in ascending order of
-  // this table's full rows; rows equal in every column (texts that differ
-  // only in case under a case-insensitive column among them) all take the
-  // first one's values, since each run of equal rows is projected once: this table is sorted in place by all its columns
-  // and left in an open sorting phase (as initSort opens one) with no marks.
-  // A table that is not filled gives the listed columns and no rows, and is
+  // later done to this table changes it) holding, for each row of this
+  // table, columns columnList[0..numColumns-1] in that order; a column may
+  // be listed more than once. Every row is kept, duplicates too, in
+  // ascending order of this table's full rows; rows equal in every column
+  // (texts that differ only in case under a case-insensitive column among
+  // them) all take the first one's values, since each run of equal rows is
+  // projected once. This table is sorted in place by all its columns and
+  // left in an open sorting phase (as initSort opens one) with no marks. A
+  // table that is not filled gives the listed columns and no rows, and is
   // not touched. The caller owns the result. Failure: null, or 40972 for a
   // table without implementation, 40971 for a null list, a count outside 1
-  // to 65,535, a column this table does not have or a packed column (numbers are
-  // stored in the host's packed form, which is not projected), and 40968
-  // without memory; 40971 comes before this table is touched.
+  // to 65,535, a column this table does not have or a packed column
+  // (numbers are stored in the host's packed form, which is not projected),
+  // and 40968 without memory; 40971 comes before this table is touched.
   CTovTempTable* Projection(int numColumns, const int* columnList);
 
   // --- Aggregates -------------------------------------------------------------
