@@ -37,7 +37,7 @@ std::string UsageErrorOf(Parse parse) {
 
 TEST(CommandOptions, SortKeys) {
   struct Case {
-    const char* spec;
+    const char* text;
     int column;
     bool descending, ci;
   } good[] = {
@@ -46,8 +46,8 @@ TEST(CommandOptions, SortKeys) {
       {"3:ci:desc", 2, true, true}, {"name:desc:asc", 1, false, false},
   };
   for (const Case& c : good) {
-    SCOPED_TRACE(c.spec);
-    const tbltool::SortKey key = tbltool::ParseSortKey(kColumns, c.spec);
+    SCOPED_TRACE(c.text);
+    const tbltool::SortKey key = tbltool::ParseSortKey(kColumns, c.text);
     EXPECT_EQ(key.column, c.column);
     EXPECT_EQ(key.descending, c.descending);
     EXPECT_EQ(key.caseInsensitive, c.ci);
@@ -84,7 +84,7 @@ TEST(CommandOptions, RowRanges) {
   EXPECT_EQ(one.from, 3);
   EXPECT_EQ(one.to, 3);
   struct Case {
-    const char* spec;
+    const char* text;
     std::int64_t rows;
     const char* message;
   } bad[] = {
@@ -94,8 +94,8 @@ TEST(CommandOptions, RowRanges) {
       {"1:2:3", 6, "expected FROM:TO"},
   };
   for (const Case& c : bad) {
-    SCOPED_TRACE(c.spec);
-    const std::string message = UsageErrorOf([&] { tbltool::ParseRowRange(c.spec, c.rows); });
+    SCOPED_TRACE(c.text);
+    const std::string message = UsageErrorOf([&] { tbltool::ParseRowRange(c.text, c.rows); });
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
 }

@@ -34,7 +34,7 @@ int Sort(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& ou
          RunStats& stats) {
   LoadedTable& t = tables[0];
   std::vector<SortKey> keys;
-  for (const std::string& spec : call.keys) keys.push_back(ParseSortKey(t.columns, spec));
+  for (const std::string& option : call.keys) keys.push_back(ParseSortKey(t.columns, option));
   stats.StartOperation();
   SortByKeys(*t.table, keys);
   stats.EndOperation(RowCount(*t.table));
@@ -73,8 +73,8 @@ int Search(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& 
   LoadedTable& t = tables[0];
   std::vector<SearchKey> keys;
   std::vector<SortKey> order;
-  for (const std::string& spec : call.keys) {
-    keys.push_back(ParseSearchKey(t.columns, spec));
+  for (const std::string& option : call.keys) {
+    keys.push_back(ParseSearchKey(t.columns, option));
     order.push_back(SortKey{keys.back().column, false, false});
   }
   const KeyRow key = BuildKeyRow(t, keys);
