@@ -6,6 +6,8 @@
 // into the column's prototype); no data value is built. The count is kept in
 // the caller's variable from 0 on, so after a failure it holds the count
 // reached.
+#include <optional>
+
 #include "aggregate/aggregate_entry.h"
 #include "aggregate/distinct_pass.h"
 #include "foundation/guarded.h"
@@ -48,17 +50,15 @@ ETovBoolean CTovTempTable::count(unsigned int column, TovLong* result, TovLong f
                         auto countRow = [&](TovLong i) {
                           return CountRow(desc, RowDirAddress(dir, i), result, nullEliminated);
                         };
-                        if (quantifier != eTovDistinct) {
-                          for (TovLong i = range.lo; i <= range.hi; ++i) {
-                            if (!countRow(i)) return op.Leave(eTovFalse);
-                          }
-                          return op.Leave(eTovTrue);
+                        // Once made, the pass restores the table on every way out.
+                        std::optional<DistinctPass> pass;
+                        if (quantifier == eTovDistinct) {
+                          pass.emplace(*this, column, range);
+                          const DistinctPass::Sorted sorted = pass->Sort();
+                          if (sorted != DistinctPass::Sorted::kYes) return UnsortedExit(op, sorted);
                         }
-                        DistinctPass pass(*this, column, range);
-                        const DistinctPass::Sorted sorted = pass.Sort();
-                        if (sorted != DistinctPass::Sorted::kYes) return UnsortedExit(op, sorted);
-                        const bool counted = pass.ForEachRun(countRow);
-                        if (counted) pass.Complete();
+                        const bool counted = ForEachTakenRow(pass ? &*pass : nullptr, range, countRow);
+                        if (counted && pass) pass->Complete();
                         return op.Leave(counted ? eTovTrue : eTovFalse);
                       });
 }

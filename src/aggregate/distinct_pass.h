@@ -78,6 +78,18 @@ class DistinctPass {
   bool done_ = false;
 };
 
+// Visits the rows an aggregate takes from `range`: with a pass, the first
+// row of each run of equal values; without one, every row. False as soon as
+// `visit` gives false.
+template <typename Visit>
+bool ForEachTakenRow(DistinctPass* pass, AggregateRange range, Visit&& visit) {
+  if (pass != nullptr) return pass->ForEachRun(visit);
+  for (TovLong i = range.lo; i <= range.hi; ++i) {
+    if (!visit(i)) return false;
+  }
+  return true;
+}
+
 // The aggregate's way out when the pass did not sort: without asking the
 // account again after a reported code, else a plain false.
 inline GuardedExit<ETovBoolean> UnsortedExit(const GuardedOp<ETovBoolean>& op, DistinctPass::Sorted sorted) {

@@ -90,14 +90,7 @@ class Accumulation {
 // cursor is the caller's to restore.
 template <typename Sum>
 bool Accumulate(Accumulation<Sum>& acc, DistinctPass* pass, AggregateRange range, Mean mean, CTovData* result) {
-  auto take = [&](TovLong row) { return acc.Take(row); };
-  if (pass != nullptr) {
-    if (!pass->ForEachRun(take)) return false;
-  } else {
-    for (TovLong i = range.lo; i <= range.hi; ++i) {
-      if (!take(i)) return false;
-    }
-  }
+  if (!ForEachTakenRow(pass, range, [&](TovLong row) { return acc.Take(row); })) return false;
   return acc.Deliver(mean, result);
 }
 
