@@ -31,6 +31,7 @@
 #include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
+#include "storage/row_format.h"
 #include "storage/stored_row.h"
 #include "storage/table_impl.h"
 #include "tmptbl/CTovTempTable.h"
@@ -82,19 +83,9 @@ TablePtr NewProjectedTable(const TTabState& source, int count, const int* list) 
   return table;
 }
 
-// The bytes a listed column adds beyond its slot: a non-null text with its
-// terminating zero, a non-null bit string padded to even.
-std::uint64_t PartBytes(const ColumnDesc& column, const unsigned char* row) {
-  const unsigned char* slot = row + column.offset;
-  if (column.storageClass == kClassChar && Load16(slot) != kNullWord16) {
-    return 2 + std::uint64_t{TovUcStrsize(reinterpret_cast<const TovUcChar*>(row + Load16(slot)))};
-  }
-  if (column.storageClass == kClassBits && !IsNull4(slot)) return EvenBytes(Load16(slot + kBitsByteLength));
-  return 0;
-}
-
 // Forms the projected row of `row` into `dest` (of the size ProjectedSize
-// gave).
+// gave): each slot byte for byte, then each text (with its zero) and bit
+// string (without its padding byte) at the next even place.
 void FormProjectedRow(const TTabState& projected, const TTabState& source, const int* list,
                       const unsigned char* row, unsigned char* dest) {
   std::uint64_t w = projected.fixedSize;
@@ -104,30 +95,29 @@ void FormProjectedRow(const TTabState& projected, const TTabState& source, const
     const unsigned char* s = row + from.offset;
     unsigned char* t = dest + to.offset;
     std::memcpy(t, s, SlotBytes(to.storageClass));
-    if (to.storageClass == kClassChar && Load16(s) != kNullWord16) {
-      const std::uint64_t n = PartBytes(from, row);
-      std::memcpy(dest + w, row + Load16(s), n);
-      Store16(t, static_cast<std::uint16_t>(w));
-      w += n;
-    } else if (to.storageClass == kClassBits && !IsNull4(s)) {
-      std::memcpy(dest + w, row + Load16(s + kBitsOffset), Load16(s + kBitsByteLength));
-      Store16(t + kBitsOffset, static_cast<std::uint16_t>(w));
-      w += PartBytes(from, row);
-    }
+    std::uint64_t bytes = 0;
+    if (!StoredPart(from, row, &bytes)) continue;
+    const std::uint64_t copied = to.storageClass == kClassBits ? Load16(s + kBitsByteLength) : bytes;
+    std::memcpy(dest + w, row + Load16(s), copied);
+    Store16(t, static_cast<std::uint16_t>(w));  // a text's or bit string's offset
+    w += bytes;
   }
 }
 
 std::uint64_t ProjectedSize(const TTabState& projected, const TTabState& source, const int* list,
                             const unsigned char* row) {
   std::uint64_t size = projected.fixedSize;
-  for (int k = 0; k < projected.colCount; ++k) size += PartBytes(source.columns[list[k]], row);
+  for (int k = 0; k < projected.colCount; ++k) {
+    std::uint64_t bytes = 0;
+    if (StoredPart(source.columns[list[k]], row, &bytes)) size += bytes;
+  }
   return size;
 }
 
 // Takes `size` bytes of the result's arena for a row (null, 40968 reported,
 // without them; a row beyond a block's row area is such a request).
 unsigned char* TakeRow(CTovTempTable& result, std::uint64_t size) {
-  const unsigned bytes = size > kRowAreaBytes ? kRowAreaBytes + 2 : static_cast<unsigned>(size);
+  const unsigned bytes = size > kRowAreaBytes ? kRowTooLarge : static_cast<unsigned>(size);
   return static_cast<unsigned char*>(TableStorAlloc(TableAccess::Impl(result)->storage, bytes));
 }
 

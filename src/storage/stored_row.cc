@@ -166,31 +166,34 @@ ETovBoolean ReadFixedSlot(std::uint16_t storageClass, const unsigned char* slot,
   }
 }
 
+bool StoredPart(const ColumnDesc& column, const unsigned char* row, std::uint64_t* bytes) {
+  const unsigned char* slot = row + column.offset;
+  switch (column.storageClass) {
+    case kClassChar:
+      if (Load16(slot) == kNullWord16) return false;
+      *bytes = 2 + std::uint64_t{TovUcStrsize(reinterpret_cast<const TovUcChar*>(row + Load16(slot)))};
+      return true;
+    case kClassBits:
+      if (IsNull4(slot)) return false;
+      *bytes = EvenBytes(Load16(slot + kBitsByteLength));
+      return true;
+    case kClassPacked:
+      *bytes = EvenBytes(Load16(slot + kPackedLength));
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* row, int columns) {
   std::uint64_t end = descriptor.fixedSize;
-  auto reach = [&end](std::uint64_t partEnd) {
-    if (partEnd > end) end = partEnd;
-  };
   const int n = columns < descriptor.colCount ? columns : descriptor.colCount;
   for (int k = 0; k < n; ++k) {
     const ColumnDesc& column = descriptor.columns[k];
-    const unsigned char* slot = row + column.offset;
-    switch (column.storageClass) {
-      case kClassChar:
-        if (Load16(slot) != kNullWord16) {
-          const auto* text = reinterpret_cast<const TovUcChar*>(row + Load16(slot));
-          reach(std::uint64_t{Load16(slot)} + 2 + TovUcStrsize(text));
-        }
-        break;
-      case kClassBits:
-        if (!IsNull4(slot)) reach(std::uint64_t{Load16(slot + kBitsOffset)} + EvenBytes(Load16(slot + kBitsByteLength)));
-        break;
-      case kClassPacked:
-        reach(std::uint64_t{Load16(slot + kPackedOffset)} + EvenBytes(Load16(slot + kPackedLength)));
-        break;
-      default:
-        break;
-    }
+    std::uint64_t bytes = 0;
+    if (!StoredPart(column, row, &bytes)) continue;
+    const std::uint64_t partEnd = Load16(row + column.offset) + bytes;
+    if (partEnd > end) end = partEnd;
   }
   return static_cast<std::uint32_t>(end);
 }

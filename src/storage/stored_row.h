@@ -119,6 +119,12 @@ ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row
 // is of the column's type (class 1: any numeric value).
 ETovBoolean ReadFixedSlot(std::uint16_t storageClass, const unsigned char* slot, CTovData* out);
 
+// Whether column `column` of `row` has a variable part: a non-null text or
+// bit string, or any packed value. *bytes gets what the part occupies (a
+// text with its terminating zero, bits or a packed value padded to even); the
+// part starts at the offset in the slot's first 16-bit word.
+bool StoredPart(const ColumnDesc& column, const unsigned char* row, std::uint64_t* bytes);
+
 // The number of bytes a stored row occupies, read from its own slots: the end
 // of its furthest live part, that is the fixed part or, beyond it, the end of
 // a non-null text (2 + its size), bit string or packed value, each padded to
