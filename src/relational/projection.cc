@@ -39,7 +39,6 @@
 namespace tmptbl {
 namespace {
 
-using TablePtr = std::unique_ptr<CTovTempTable>;
 using CriteriaPtr = std::unique_ptr<CTovOrderCriterias>;
 
 constexpr int kMaxListed = 65535;
@@ -148,13 +147,11 @@ bool ProjectRuns(CTovTempTable& table, const TTabState& source, const int* list,
 using namespace tmptbl;
 
 CTovTempTable* CTovTempTable::Projection(int numColumns, const int* columnList) {
-  // Both outlive the guard: a code thrown by the account's own exit call
-  // still destroys the result and leaves this table as a failure does.
-  TablePtr result;
+  // The sort outlives the guard: a code thrown by the account's own exit
+  // call still leaves this table as a failure does.
   std::optional<OperandSort> sort;
-  GuardedOp<CTovTempTable*> guard(nullptr);
-  guard.Run(
-      [&]() -> GuardedExit<CTovTempTable*> {
+  CTovTempTable* projected = RunForResult(
+      [&](const GuardedOp<CTovTempTable*>& guard, TablePtr& result) -> GuardedExit<CTovTempTable*> {
         if (impl_ == nullptr) return guard.Fail(kNoOperand);
         const TTabState* source = impl_->descriptor != nullptr ? impl_->descriptor->state() : nullptr;
         if (!ProjectableList(source, numColumns, columnList)) return guard.Fail(kBadArgument);
@@ -175,13 +172,9 @@ CTovTempTable* CTovTempTable::Projection(int numColumns, const int* columnList) 
         made->CommitInsert();
         result = std::move(made);
         return guard.Leave(result.get());
-      },
-      [&](int code) {
-        result.reset();
-        return PassOn(code);
       });
   // The sorting phase stays open after a success, its marks walked off.
-  if (result != nullptr && sort.has_value()) sort->LeaveOpen();
+  if (projected != nullptr && sort.has_value()) sort->LeaveOpen();
   sort.reset();
-  return result.release();
+  return projected;
 }

@@ -30,7 +30,6 @@
 namespace tmptbl {
 namespace {
 
-using TablePtr = std::unique_ptr<CTovTempTable>;
 using CriteriaPtr = std::unique_ptr<CTovOrderCriterias>;
 
 enum class SetOp { kUnion, kUnionAll, kExcept, kExceptAll, kIntersect, kIntersectAll };
@@ -224,15 +223,11 @@ MergeOutcome MergeOperands(SetOp op, CTovTempTable& a, CTovTempTable& b) {
   return {result.release(), 0};
 }
 
-// One set operator, from its first step to the table it hands back. The
-// result stays owned here until the guard has been left: a code thrown by
-// the account's own exit call still destroys it.
+// One set operator, from its first step to the table it hands back.
 CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& right) {
   CTovTempTable* distinctOf = nullptr;
-  TablePtr result;
-  GuardedOp<CTovTempTable*> guard(nullptr);
-  guard.Run(
-      [&]() -> GuardedExit<CTovTempTable*> {
+  CTovTempTable* made = RunForResult(
+      [&](const GuardedOp<CTovTempTable*>& guard, TablePtr& result) -> GuardedExit<CTovTempTable*> {
         // One table as both operands: the right one is a temporary copy with
         // its own directory, so that the two walks do not share marks.
         TablePtr twin;
@@ -266,14 +261,9 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
         result.reset(merged.result);
         if (result != nullptr) return guard.Leave(result.get());
         return merged.code != 0 ? guard.Fail(merged.code) : guard.Reported();
-      },
-      [&](int code) {
-        result.reset();
-        return PassOn(code);
       });
   // Distinct is a guarded operation of its own: it runs after this one left.
-  if (distinctOf != nullptr) return distinctOf->Distinct();
-  return result.release();
+  return distinctOf != nullptr ? distinctOf->Distinct() : made;
 }
 
 }  // namespace
@@ -283,10 +273,8 @@ using namespace tmptbl;
 
 CTovTempTable* CTovTempTable::Distinct() {
   if (OperandOf(*this) != Operand::kFilled) return CopyForResult(*this);
-  TablePtr result;  // owned until the guard has been left
-  GuardedOp<CTovTempTable*> guard(nullptr);
-  guard.Run(
-      [&]() -> GuardedExit<CTovTempTable*> {
+  return RunForResult(
+      [&](const GuardedOp<CTovTempTable*>& guard, TablePtr& result) -> GuardedExit<CTovTempTable*> {
         TablePtr made(NewDerivedTable(*this));
         if (made == nullptr) return guard.Reported();
         CriteriaPtr criteria(NewFullRowCriteria(impl_->descriptor));
@@ -300,12 +288,7 @@ CTovTempTable* CTovTempTable::Distinct() {
         sort.Finish();
         result = std::move(made);
         return guard.Leave(result.get());
-      },
-      [&](int code) {
-        result.reset();
-        return PassOn(code);
       });
-  return result.release();
 }
 
 CTovTempTable* CTovTempTable::Union(CTovTempTable& other) { return RunSetOperator(SetOp::kUnion, *this, other); }

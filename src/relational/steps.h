@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "KySqlData.h"
+#include "foundation/guarded.h"
 #include "order/runs.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
@@ -22,6 +23,26 @@
 #include "tmptbl/CTovTempTable.h"
 
 namespace tmptbl {
+
+using TablePtr = std::unique_ptr<CTovTempTable>;
+
+// Runs `body(guard, result)` as one guarded operation whose success hands
+// back the new table the body put in `result` (its last step is
+// `return guard.Leave(result.get())`). The table stays owned by `result`
+// until the guard has been left, so a code thrown even by the account's own
+// exit call destroys it, as the handler does for any code. The table, or
+// null.
+template <typename Body>
+CTovTempTable* RunForResult(Body&& body) {
+  TablePtr result;
+  GuardedOp<CTovTempTable*> guard(nullptr);
+  guard.Run([&]() -> GuardedExit<CTovTempTable*> { return body(guard, result); },
+            [&](int code) {
+              result.reset();
+              return PassOn(code);
+            });
+  return result.release();
+}
 
 // What an operand is to an operator.
 enum class Operand {
