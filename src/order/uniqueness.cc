@@ -57,8 +57,6 @@ class UniquenessTest {
   UniquenessTest& operator=(const UniquenessTest&) = delete;
   ~UniquenessTest() { Finish(); }
 
-  bool wasSorting() const { return wasSorting_; }
-
   // The full-row keys, owned here until the test finishes; null (40968
   // reported) without memory.
   const CTovOrderCriterias* MakeFullRow() {
