@@ -219,7 +219,8 @@ inline constexpr TovULong kTovNoSortKey = 0xFFFFFFFF;
 // kTovNoSortKey for a collation without a key (nothing written). Takes no
 // memory, never throws.
 // This stand-in has keys for collations 0 and 1: each code unit, folded
-// under collation 1, as two bytes, most significant first.
+// under collation 1, as the one to three bytes UTF-8 would write for a code
+// point of that number (ASCII: one byte a character).
 extern "C" KYSQLDATA_API TovULong TovUcSortKey(TovULong collation, const TovUcChar* text,
                                                unsigned char* key, TovULong capacity);
 

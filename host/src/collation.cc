@@ -55,20 +55,37 @@ int TovUcCiStrcmpB(TovULong collation, const TovUcChar* a, const TovUcChar* b) {
   return kysql::Collate(collation, a, b);
 }
 
-// Two bytes a unit, high byte first, so that byte order is unit order; a
+// Each code unit (folded under collation 1) as one to three bytes, the way
+// UTF-8 writes a code point: below 0x80 one byte, below 0x800 two, else
+// three. Byte order is then unit order, and no unit's bytes begin another's,
+// so a key cut anywhere never orders two texts opposite to their units; a
 // shorter key is a beginning of a longer one exactly when the text is, and
-// then sorts first, as the shorter text does. A null text has the empty key.
-// Counted, never made to throw: the library calls it as a pure function.
+// then sorts first, as the shorter text does. ASCII text takes a byte a
+// character, so that a short key tells most texts apart. A null text has the
+// empty key. Counted, never made to throw: the library calls it as a pure
+// function.
 TovULong TovUcSortKey(TovULong collation, const TovUcChar* text, unsigned char* key, TovULong capacity) {
   kysql::CountCall(HostOp::kSortKey);
   if (collation != kTovCollationBinary && collation != kTovCollationCaseInsensitive) return kTovNoSortKey;
   if (text == nullptr) return 0;
   const bool fold = collation == kTovCollationCaseInsensitive;
   TovULong length = 0;
-  for (const TovUcChar* p = text; *p != 0; ++p, length += 2) {
-    const TovUcChar unit = fold ? Fold(*p) : *p;
-    if (length < capacity) key[length] = static_cast<unsigned char>(unit >> 8);
-    if (length + 1 < capacity) key[length + 1] = static_cast<unsigned char>(unit & 0xFF);
+  auto put = [&](unsigned byte) {
+    if (length < capacity) key[length] = static_cast<unsigned char>(byte);
+    ++length;
+  };
+  for (const TovUcChar* p = text; *p != 0; ++p) {
+    const unsigned unit = fold ? Fold(*p) : *p;
+    if (unit < 0x80) {
+      put(unit);
+    } else if (unit < 0x800) {
+      put(0xC0 | unit >> 6);
+      put(0x80 | (unit & 0x3F));
+    } else {
+      put(0xE0 | unit >> 12);
+      put(0x80 | (unit >> 6 & 0x3F));
+      put(0x80 | (unit & 0x3F));
+    }
   }
   return length;
 }

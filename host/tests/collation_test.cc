@@ -107,12 +107,14 @@ TEST(SortKey, BytesOfEachCollation) {
   HostTestScope host;
   unsigned char key[8];
   std::fill(std::begin(key), std::end(key), 0xEE);
-  EXPECT_EQ(TovUcSortKey(0, u"aB\u0178", key, 8), 6u);
+  // One byte below 0x80, two below 0x800, three above.
+  EXPECT_EQ(TovUcSortKey(0, u"aB\u0178\u20AC", key, 8), 7u);
   EXPECT_EQ(std::vector<unsigned char>(key, key + 8),
-            (std::vector<unsigned char>{0x00, 0x61, 0x00, 0x42, 0x01, 0x78, 0xEE, 0xEE}));
-  EXPECT_EQ(TovUcSortKey(kTovCollationCaseInsensitive, u"aB\u0178\u00C9", key, 5), 8u);  // cut at 5 bytes
+            (std::vector<unsigned char>{0x61, 0x42, 0xC5, 0xB8, 0xE2, 0x82, 0xAC, 0xEE}));
+  std::fill(std::begin(key), std::end(key), 0xEE);
+  EXPECT_EQ(TovUcSortKey(kTovCollationCaseInsensitive, u"aB\u0178\u00C9", key, 5), 6u);  // cut at 5 bytes
   EXPECT_EQ(std::vector<unsigned char>(key, key + 6),
-            (std::vector<unsigned char>{0x00, 0x61, 0x00, 0x62, 0x00, 0x78}));  // the sixth byte untouched
+            (std::vector<unsigned char>{0x61, 0x62, 0xC3, 0xBF, 0xC3, 0xEE}));  // the sixth byte untouched
   EXPECT_EQ(TovUcSortKey(0, u"", key, 8), 0u);
   EXPECT_EQ(TovUcSortKey(0, nullptr, key, 8), 0u);
   key[0] = 0xEE;
@@ -126,10 +128,10 @@ TEST(SortKey, BytesOfEachCollation) {
 TEST(SortKey, NeverOrdersTextsOppositeToTheComparison) {
   HostTestScope host;
   std::mt19937 rng(11);
-  const char16_t units[] = u"aAbB\u00E9\u00C9\u00FF\u0178\u00B5\u00DF\u0100\u0001";
+  const char16_t units[] = u"aAbB\u00E9\u00C9\u00FF\u0178\u00B5\u00DF\u0100\u0001\u007F\u0080\u07FF\u0800\uFFFD\u20AC";
   auto text = [&] {
     std::u16string t = rng() % 2 == 0 ? u"ab" : u"";
-    for (unsigned n = rng() % 5; n > 0; --n) t.push_back(units[rng() % 12]);
+    for (unsigned n = rng() % 5; n > 0; --n) t.push_back(units[rng() % (std::size(units) - 1)]);
     return t;
   };
   for (TovULong collation : {TovULong{0}, TovULong{kTovCollationCaseInsensitive}}) {

@@ -151,6 +151,7 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
   block->lo = 0;
   block->hi = -1;
   block->built = false;
+  block->ranked = false;
   block->generation = 0;
   block->updates = 0;
   block->directory = nullptr;
@@ -161,15 +162,17 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
 
 }  // namespace
 
-bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan) {
+bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan,
+                  unsigned firstKey) {
   plan->count = 0;
+  plan->firstKey = firstKey;
   plan->sortKey = HostSortKey();
   const auto* records = CriteriaAccess::Records(criteria);
   if (records == nullptr) return false;
   const unsigned count = CriteriaAccess::Count(criteria);
   const auto columns = static_cast<unsigned>(TTabColNum(descriptor));
   unsigned room = kPrefixBytes;
-  for (unsigned k = 0; k < count && plan->count < PrefixPlan::kMaxKeys && room > 0; ++k) {
+  for (unsigned k = firstKey; k < count && plan->count < PrefixPlan::kMaxKeys && room > 0; ++k) {
     // The comparison stops at a column the table does not have: so does the plan.
     if (records[k].column >= columns) break;
     const ColumnDesc* column = TTabColumn(descriptor, static_cast<int>(records[k].column));
@@ -224,17 +227,19 @@ bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows
   }
   std::uint64_t value = 0;
   for (unsigned char b : bytes) value = value << 8 | b;
-  *prefix = value >> 1 | kPrefixPresent;
+  *prefix = (value >> 1 | kPrefixPresent) & ~kPrefixExact;
   return true;
 }
 
 void ReservePrefixes(TempTableImpl* impl) {
   if (!g_keyPrefixesEnabled || impl->directory == nullptr) return;
   const std::int64_t rows = impl->directory->rowCount;
-  if (impl->prefixes != nullptr && impl->prefixes->capacity >= rows) return;
-  TovMemoryFree(impl->prefixes);
-  impl->prefixes = nullptr;
-  impl->prefixes = TakeBlock(rows);
+  if (impl->prefixes == nullptr || impl->prefixes->capacity < rows) {
+    TovMemoryFree(impl->prefixes);
+    impl->prefixes = nullptr;
+    impl->prefixes = TakeBlock(rows);
+  }
+  if (impl->prefixes != nullptr) ReserveRankMemory(impl, rows);
 }
 
 void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
@@ -243,6 +248,7 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
   if (std::int64_t{hi} - lo + 1 < kPrefixMinRows || hi >= p->capacity) return;
   if (PrefixesValidOver(impl, lo, hi)) return;
   p->built = false;
+  p->ranked = false;
   PrefixPlan plan;
   if (!PlanPrefixes(impl->descriptor, *impl->criteria, &plan)) return;
   // A host code from here on leaves `built` false: the prefixes are dropped.
@@ -251,6 +257,7 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
     std::uint64_t prefix = 0;
     p->keys[q] = EncodePrefix(plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
+  p->ranked = RankTies(impl, plan, p->keys, lo, hi);
   p->lo = lo;
   p->hi = hi;
   p->generation = impl->keysGeneration;

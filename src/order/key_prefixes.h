@@ -33,6 +33,7 @@
 
 #include "KySqlData.h"
 #include "foundation/host_sort_key.h"
+#include "order/tie_ranks.h"
 #include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
@@ -41,10 +42,11 @@
 
 namespace tmptbl {
 
-// A stored prefix: the top bit says that the position has one, the other 63
+// A stored prefix: the top bit says that the position has one, the other
 // bits are the encoded keys shifted right by one (cut by a bit: still in
-// order). A position without a prefix holds 0. One word a position, so that
-// a comparison reads two words of one array.
+// order), with bit 0 taken by the exact flag (order/tie_ranks.h), which only
+// ranking sets. A position without a prefix holds 0. One word a position, so
+// that a comparison reads two words of one array.
 inline constexpr std::uint64_t kPrefixPresent = std::uint64_t{1} << 63;
 
 // One host block: this record, then `capacity` prefixes. Positions index
@@ -53,6 +55,7 @@ struct KeyPrefixes {
   std::int64_t capacity;          // positions 0..capacity-1 have room
   TovLong lo, hi;                 // the covered positions, once built
   bool built;                     // false: nothing here may be read
+  bool ranked;                    // the words hold tie ranks (order/tie_ranks.h)
   std::uint32_t generation;       // the table's keysGeneration when built
   std::uint64_t updates;          // the arena's update count when built
   const RowDirectory* directory;  // the directory they describe (borrowed)
@@ -102,10 +105,23 @@ inline bool PrefixesUsable(const TempTableImpl* impl, TovLong i, TovLong j) {
   return (impl->prefixes->keys[i] & impl->prefixes->keys[j] & kPrefixPresent) != 0;
 }
 
-// -1, 0, 1: the order of the prefixes of i and j. REQUIRES: PrefixesUsable.
+// What ComparePrefixes answers when the rows themselves must be compared.
+inline constexpr int kPrefixesTie = 2;
+
+// The order of the rows at i and j as their prefixes tell it: -1 or 1, 0
+// for rows the prefixes prove equal, kPrefixesTie when they cannot tell.
+// REQUIRES: PrefixesUsable.
 inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
   const std::uint64_t a = impl->prefixes->keys[i], b = impl->prefixes->keys[j];
-  return a < b ? -1 : (a > b ? 1 : 0);
+  if (a != b) return a < b ? -1 : 1;
+  return (a & kPrefixExact) != 0 ? 0 : kPrefixesTie;
+}
+
+// The bits of the table's stored prefixes that a key's prefix (made by
+// EncodeKeyPrefix) is compared with: without the rank bits where there are
+// ranks. REQUIRES: the table has prefixes.
+inline std::uint64_t PrefixMask(const TempTableImpl* impl) {
+  return impl->prefixes->ranked ? ~kRankField : ~kPrefixExact;
 }
 
 // Moves the prefixes with the rows that exchange swaps at i and j; when only
@@ -128,6 +144,7 @@ struct PrefixPlan {
   static constexpr int kMaxKeys = 8;  // a key takes at least a byte
   PrefixKey keys[kMaxKeys];
   int count = 0;  // 0: no prefix can be made
+  unsigned firstKey = 0;  // the criterion of keys[0]; the plan covers firstKey..firstKey+count-1
   SortKeyFunction sortKey = nullptr;  // the host's, when a text key is planned
 };
 
@@ -136,7 +153,10 @@ struct PrefixPlan {
 // isNumeric of each packed key's prototype), and one row's prefix under it
 // (host calls for packed keys: unpack into the column's prototype, isNull,
 // getDouble), in the stored form. False when the row has no prefix.
-bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan);
+// `firstKey` plans a prefix of the criteria from that criterion on (for
+// rows known equal in the ones before).
+bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan,
+                  unsigned firstKey = 0);
 bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
 // The same, with key k's value read from keyRows[k] (the key search writes
 // one stored row per criterion).

@@ -184,13 +184,15 @@ class KeySearch {
       rows[k] = key_.Row(static_cast<unsigned>(k));
     }
     usePrefixes_ = EncodeKeyPrefix(plan, rows, &keyPrefix_);
+    prefixMask_ = PrefixMask(impl_);
+    keyPrefix_ &= prefixMask_;
   }
 
   // The row at position p against the key: negative when the row sorts
   // first, under each criterion's direction.
   int CompareRow(TovLong p) const {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
-      const std::uint64_t rowPrefix = impl_->prefixes->keys[p];
+      const std::uint64_t rowPrefix = impl_->prefixes->keys[p] & prefixMask_;
       if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
@@ -231,6 +233,7 @@ class KeySearch {
   const KeyRows& key_;
   bool usePrefixes_ = false;
   std::uint64_t keyPrefix_ = 0;
+  std::uint64_t prefixMask_ = 0;  // the bits of a row's prefix the key's is compared with
 };
 
 // The first row that matches the key, by scanning from row 0; -1 for none

@@ -34,7 +34,7 @@ int CompareRowsAt(const TempTableImpl* impl, TovLong i, TovLong j) {
   if (!ValidPosition(dir, i) || !ValidPosition(dir, j)) return 0;
   if (PrefixesUsable(impl, i, j)) {
     const int r = ComparePrefixes(impl, i, j);
-    if (r != 0) return r;
+    if (r != kPrefixesTie) return r;
   }
   return CompareRowsUnder(impl->descriptor, *impl->criteria, RowDirAddress(dir, i), RowDirAddress(dir, j),
                           KeyDirection::kHonoured);
@@ -72,6 +72,7 @@ void InstallCriteria(TempTableImpl* impl, CTovOrderCriterias* copy) {
 
 void CloseSortingPhase(TempTableImpl* impl) {
   if (IsSorting(impl)) RowDirClearMarks(impl->directory);
+  ReleaseRankMemory(impl);  // the ranks stay in the prefixes; their working memory goes
   impl->sortMode = static_cast<std::uint16_t>((impl->sortMode & 0xFFFE) | kSearchableBit);
 }
 

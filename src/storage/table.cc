@@ -42,6 +42,8 @@ TempTableImpl* ImplNew() {
   impl->sortMode = 0;
   impl->keysGeneration = 0;
   impl->prefixes = nullptr;
+  impl->sortScratch = nullptr;
+  impl->sortScratchRows = 0;
   return impl;
 }
 
@@ -57,6 +59,8 @@ void ImplDestroy(TempTableImpl* impl) {
   impl->criteria = nullptr;
   TovMemoryFree(impl->prefixes);  // one block, nothing inside it owned
   impl->prefixes = nullptr;
+  TovMemoryFree(impl->sortScratch);
+  impl->sortScratch = nullptr;
   TovMemoryFree(impl);
 }
 
