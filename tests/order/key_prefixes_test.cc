@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -232,11 +232,17 @@ struct SortRecord {
 // Sorts a copy of `source` into runs under `keys` (all of it, or lo..hi of
 // it), then sorts it again by the second key list inside the phase, as
 // isuniq and the distinct pass do.
-SortRecord RecordSort(const CTovTempTable& source, const Keys& keys, const Keys& again, TovLong lo, TovLong hi) {
+// `ranked`, when given, tells whether the first sort ranked tied prefixes.
+SortRecord RecordSort(const CTovTempTable& source, const Keys& keys, const Keys& again, TovLong lo, TovLong hi,
+                      bool* ranked = nullptr) {
   RecordingTable table(source);
   CriteriaPtr first = MakeCriteria(keys), second = MakeCriteria(again);
   SortRecord record;
   EXPECT_EQ(tmptbl::SortIntoRuns(table, *first), tmptbl::RunSort::kSorted);
+  if (ranked != nullptr) {
+    const tmptbl::KeyPrefixes* prefixes = TableAccess::Impl(table)->prefixes;
+    *ranked = prefixes != nullptr && prefixes->built && prefixes->ranked;
+  }
   record.marks = MarkedRows(table);
   EXPECT_EQ(tmptbl::SortRangeIntoRuns(table, *second, lo, hi, &record.firstDuplicate), tmptbl::RunSort::kSorted);
   record.calls = table.calls;
@@ -265,6 +271,7 @@ TEST(KeyPrefixes, LeaveTheEngineCallsAndThePermutationAsTheyWere) {
   std::mt19937 rng(7);
   const Types types(std::begin(kAllTypes), std::end(kAllTypes));
   std::int64_t comparedWith = 0, comparedWithout = 0;  // host comparisons made
+  int rankedRounds = 0;
   for (int round = 0; round < 24; ++round) {
     const int count = 20 + static_cast<int>(rng() % 300);
     ModelRows rows(static_cast<std::size_t>(count));
@@ -286,13 +293,83 @@ TEST(KeyPrefixes, LeaveTheEngineCallsAndThePermutationAsTheyWere) {
     }
     comparedWithout += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
     host.ResetCounts();
-    const SortRecord with = RecordSort(*table, keys, again, lo, hi);
+    bool ranked = false;
+    const SortRecord with = RecordSort(*table, keys, again, lo, hi, &ranked);
     comparedWith += host.Calls(HostOp::kIsGreater) + host.Calls(HostOp::kStrcmp);
+    rankedRounds += ranked ? 1 : 0;
     ASSERT_EQ(with.calls.size(), without.calls.size());
     EXPECT_TRUE(with == without);
   }
-  // Not vacuous: the prefixes decided comparisons the host made before.
+  // Not vacuous: the prefixes decided comparisons the host made before, and
+  // tied prefixes were ranked in some rounds.
   EXPECT_LT(comparedWith, comparedWithout);
+  EXPECT_GT(rankedRounds, 0);
+}
+
+// Tables whose prefixes tie a lot, each through another way of ranking (or
+// of leaving a group unranked): the engine's calls and the permutation are
+// still those of a sort without prefixes.
+TEST(KeyPrefixes, RankedTiesLeaveTheEngineCallsAsTheyWere) {
+  HostTestScope host;
+  const Types types = {Type::kInteger, Type::kText};
+  const auto row = [](std::int64_t k, std::u16string s) {
+    ModelRow r(2);
+    r[0].null = false;
+    r[0].whole = k;
+    r[1].null = s == u"-";
+    r[1].text = std::move(s);
+    return r;
+  };
+  const auto number = [](std::uint32_t n) {
+    std::u16string t;
+    for (int d = 0; d < 4; ++d, n /= 26) t.push_back(static_cast<char16_t>(u'a' + n % 26));
+    return t;
+  };
+  const std::int64_t big = std::int64_t{1} << 53;  // big and big + 1 share a double
+  struct Case {
+    const char* name;
+    std::function<ModelRow(std::uint32_t, std::mt19937&)> make;
+    int rows;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {"a packed number from rows/4 values, then a text: ranked by the text's prefix",
+       [&](std::uint32_t, std::mt19937& rng) { return row(rng() % 100, number(rng() % 600)); }, 400,
+       {{0}, {1}}},
+      {"the same, descending and case-insensitive, with nulls",
+       [&](std::uint32_t, std::mt19937& rng) {
+         return row(rng() % 100, rng() % 7 == 0 ? u"-" : (rng() % 2 ? u"Ab" : u"aB") + number(rng() % 50));
+       },
+       400, {{0, eTovDescending}, {1, eTovAscending, kTovCollationCaseInsensitive}}},
+      {"numbers that share a double: the full comparison orders the run",
+       [&](std::uint32_t, std::mt19937& rng) { return row(big + rng() % 2, number(rng() % 3)); }, 300, {{0}, {1}}},
+      {"more distinct rows behind one cut prefix than a rank can tell",
+       [&](std::uint32_t i, std::mt19937&) { return row(0, u"a long common stem " + number(i * 7919 % 700)); }, 700,
+       {{1}}},
+      {"a run of equal rows larger than any ranked group",
+       [&](std::uint32_t i, std::mt19937&) { return row(5, i % 1000 == 0 ? number(i) : u"same"); }, 4500,
+       {{1}, {0}}},
+      {"every row equal", [&](std::uint32_t, std::mt19937&) { return row(1, u"x"); }, 300, {{0}, {1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(17);
+    ModelRows rows;
+    for (int i = 0; i < c.rows; ++i) rows.push_back(c.make(static_cast<std::uint32_t>(i), rng));
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    const auto last = static_cast<TovLong>(c.rows - 1);
+    SortRecord without;
+    {
+      PrefixesOff off;
+      without = RecordSort(*table, c.keys, c.keys, 0, last);
+    }
+    bool ranked = false;
+    const SortRecord with = RecordSort(*table, c.keys, c.keys, 0, last, &ranked);
+    EXPECT_TRUE(ranked);
+    ASSERT_EQ(with.calls.size(), without.calls.size());
+    EXPECT_TRUE(with == without);
+  }
 }
 
 // --- Staleness ----------------------------------------------------------------
