@@ -9,6 +9,7 @@
 #include "order/key_prefixes.h"
 #include "order/row_compare.h"
 #include "storage/row_directory.h"
+#include "storage/stored_row.h"
 
 namespace tmptbl {
 namespace {
@@ -87,12 +88,26 @@ class GroupRows {
   int operator()(std::uint32_t i, std::uint32_t j) const {
     return CompareRowsUnder(impl_->descriptor, *impl_->criteria, Row(i), Row(j), KeyDirection::kHonoured);
   }
-  // Whether the rows are equal in criteria first..first+count-1.
-  bool EqualIn(std::uint32_t i, std::uint32_t j, unsigned first, unsigned count) const {
+  // Whether every row of the group equals the first in criteria
+  // first..first+keys-1. A packed key's first value is unpacked once, into
+  // the column's second prototype, as the row comparison would unpack it.
+  bool AllEqualIn(const std::uint32_t* group, std::int64_t count, unsigned first, unsigned keys) const {
     const auto* records = CriteriaAccess::Records(*impl_->criteria);
-    for (unsigned k = first; k < first + count; ++k) {
-      if (CompareStoredRows(impl_->descriptor, Row(i), Row(j), records[k].column, records[k].collation) != 0) {
-        return false;
+    const unsigned char* head = Row(group[0]);
+    for (unsigned k = first; k < first + keys; ++k) {
+      const ColumnDesc& column = *TTabColumn(impl_->descriptor, static_cast<int>(records[k].column));
+      if (column.storageClass == kClassPacked) {
+        UnpackStoredValue(column, head, column.prototype2);
+        for (std::int64_t t = 1; t < count; ++t) {
+          UnpackStoredValue(column, Row(group[t]), column.prototype);
+          if (ComparePackedValues(*column.prototype, *column.prototype2) != 0) return false;
+        }
+        continue;
+      }
+      for (std::int64_t t = 1; t < count; ++t) {
+        if (CompareStoredRows(impl_->descriptor, Row(group[t]), head, records[k].column, records[k].collation) != 0) {
+          return false;
+        }
       }
     }
     return true;
@@ -174,9 +189,7 @@ bool WriteRanks(const GroupRows& order, std::uint64_t* keys, const std::uint32_t
 bool RankByLaterKeys(const GroupRows& order, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* group,
                      std::uint32_t* spare, std::int64_t count) {
   if (count > kMaxContinuedGroup) return false;
-  for (std::int64_t t = 1; t < count; ++t) {
-    if (!order.EqualIn(group[0], group[t], plan.firstKey, static_cast<unsigned>(plan.count))) return false;
-  }
+  if (!order.AllEqualIn(group, count, plan.firstKey, static_cast<unsigned>(plan.count))) return false;
   const unsigned next = plan.firstKey + static_cast<unsigned>(plan.count);
   if (!order.Compares(next)) {  // nothing left to compare: the rows are equal
     return WriteRanks(order, keys, group, count, [](std::int64_t) { return false; });
