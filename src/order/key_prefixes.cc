@@ -2,6 +2,7 @@
 #include "order/key_prefixes.h"
 
 #include <bit>
+#include <utility>
 #include <cstring>
 
 #include "order/criteria_access.h"
@@ -144,7 +145,8 @@ bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sor
 }
 
 KeyPrefixes* TakeBlock(std::int64_t capacity) {
-  const std::size_t bytes = sizeof(KeyPrefixes) + static_cast<std::size_t>(capacity) * sizeof(std::uint64_t);
+  const std::size_t bytes =
+      sizeof(KeyPrefixes) + static_cast<std::size_t>(capacity) * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
   auto* block = static_cast<KeyPrefixes*>(TovMemoryMalloc(bytes));
   if (block == nullptr) return nullptr;
   block->capacity = capacity;
@@ -157,6 +159,7 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
   block->directory = nullptr;
   block->criteria = nullptr;
   block->keys = reinterpret_cast<std::uint64_t*>(block + 1);
+  block->ranks = reinterpret_cast<std::uint32_t*>(block->keys + capacity);
   return block;
 }
 
@@ -165,6 +168,7 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
 bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan,
                   unsigned firstKey) {
   plan->count = 0;
+  plan->exactKeys = 0;
   plan->firstKey = firstKey;
   plan->sortKey = HostSortKey();
   const auto* records = CriteriaAccess::Records(criteria);
@@ -183,6 +187,10 @@ bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria
     const unsigned width = FieldWidth(column->storageClass);
     if (width > room) break;  // cut: nothing may follow it
     room -= width;
+    // The stored word keeps the first 62 bits: a field that ends in the
+    // last byte is not whole.
+    const bool whole = column->storageClass != kClassPacked && room >= 1;
+    if (whole && plan->exactKeys == plan->count - 1) ++plan->exactKeys;
   }
   return plan->count > 0;
 }
@@ -257,7 +265,7 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
     std::uint64_t prefix = 0;
     p->keys[q] = EncodePrefix(plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
-  p->ranked = RankTies(impl, plan, p->keys, lo, hi);
+  p->ranked = RankTies(impl, plan, p->keys, p->ranks, lo, hi);
   p->lo = lo;
   p->hi = hi;
   p->generation = impl->keysGeneration;
@@ -276,9 +284,8 @@ void ExchangePrefixes(TempTableImpl* impl, TovLong i, TovLong j) {
     return;
   }
   if (!iIn) return;
-  const std::uint64_t key = p->keys[i];
-  p->keys[i] = p->keys[j];
-  p->keys[j] = key;
+  std::swap(p->keys[i], p->keys[j]);
+  std::swap(p->ranks[i], p->ranks[j]);
 }
 
 void NewKeysGeneration(TempTableImpl* impl, Carry carry) {

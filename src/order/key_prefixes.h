@@ -62,6 +62,8 @@ struct KeyPrefixes {
   const CTovOrderCriterias* criteria;  // the list they encode (borrowed): a list
                                        // moved in without a new generation is caught too
   std::uint64_t* keys;            // into the block: stored prefixes, 0 for none
+  std::uint32_t* ranks;           // into the block: the tie rank of a position whose
+                                  // prefix has the exact flag (order/tie_ranks.h)
 };
 
 // Groups smaller than this are sorted the full way: building would cost more
@@ -114,15 +116,14 @@ inline constexpr int kPrefixesTie = 2;
 inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
   const std::uint64_t a = impl->prefixes->keys[i], b = impl->prefixes->keys[j];
   if (a != b) return a < b ? -1 : 1;
-  return (a & kPrefixExact) != 0 ? 0 : kPrefixesTie;
+  if ((a & kPrefixExact) == 0) return kPrefixesTie;
+  const std::uint32_t ra = impl->prefixes->ranks[i], rb = impl->prefixes->ranks[j];
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
-// The bits of the table's stored prefixes that a key's prefix (made by
-// EncodeKeyPrefix) is compared with: without the rank bits where there are
-// ranks. REQUIRES: the table has prefixes.
-inline std::uint64_t PrefixMask(const TempTableImpl* impl) {
-  return impl->prefixes->ranked ? ~kRankField : ~kPrefixExact;
-}
+// The bits of a stored prefix that a key's prefix (made by EncodeKeyPrefix)
+// is compared with: all but the exact flag.
+inline constexpr std::uint64_t kPrefixValueBits = ~kPrefixExact;
 
 // Moves the prefixes with the rows that exchange swaps at i and j; when only
 // one of them lies inside the covered range, the prefixes are dropped.
@@ -145,6 +146,10 @@ struct PrefixPlan {
   PrefixKey keys[kMaxKeys];
   int count = 0;  // 0: no prefix can be made
   unsigned firstKey = 0;  // the criterion of keys[0]; the plan covers firstKey..firstKey+count-1
+  // Leading keys whose whole field the stored prefix holds in an exact form
+  // (fixed-size values, not packed ones): rows with equal prefixes are
+  // equal in these keys.
+  int exactKeys = 0;
   SortKeyFunction sortKey = nullptr;  // the host's, when a text key is planned
 };
 

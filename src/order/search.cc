@@ -184,15 +184,13 @@ class KeySearch {
       rows[k] = key_.Row(static_cast<unsigned>(k));
     }
     usePrefixes_ = EncodeKeyPrefix(plan, rows, &keyPrefix_);
-    prefixMask_ = PrefixMask(impl_);
-    keyPrefix_ &= prefixMask_;
   }
 
   // The row at position p against the key: negative when the row sorts
   // first, under each criterion's direction.
   int CompareRow(TovLong p) const {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
-      const std::uint64_t rowPrefix = impl_->prefixes->keys[p] & prefixMask_;
+      const std::uint64_t rowPrefix = impl_->prefixes->keys[p] & kPrefixValueBits;
       if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
@@ -217,9 +215,9 @@ class KeySearch {
   // aside: the walk back over the rows equal to a match.
   bool SameRows(TovLong p, TovLong q) const {
     const RowDirectory* dir = impl_->directory;
-    if (usePrefixes_ && PrefixAt(impl_, p) && PrefixAt(impl_, q) &&
-        impl_->prefixes->keys[p] != impl_->prefixes->keys[q]) {
-      return false;  // different prefixes: rows that differ
+    if (usePrefixes_ && PrefixAt(impl_, p) && PrefixAt(impl_, q)) {
+      const int order = ComparePrefixes(impl_, p, q);
+      if (order != kPrefixesTie) return order == 0;  // the prefixes (and ranks) tell
     }
     RowDirFetchAhead(dir, std::int64_t{q} - kRowsFetchedAhead);  // the walk goes backward
     return CompareRowsUnder(impl_->descriptor, *impl_->criteria, RowDirAddress(dir, p), RowDirAddress(dir, q),
@@ -233,7 +231,6 @@ class KeySearch {
   const KeyRows& key_;
   bool usePrefixes_ = false;
   std::uint64_t keyPrefix_ = 0;
-  std::uint64_t prefixMask_ = 0;  // the bits of a row's prefix the key's is compared with
 };
 
 // The first row that matches the key, by scanning from row 0; -1 for none
