@@ -311,13 +311,19 @@ TEST(KeyPrefixes, LeaveTheEngineCallsAndThePermutationAsTheyWere) {
 // still those of a sort without prefixes.
 TEST(KeyPrefixes, RankedTiesLeaveTheEngineCallsAsTheyWere) {
   HostTestScope host;
-  const Types types = {Type::kInteger, Type::kText};
-  const auto row = [](std::int64_t k, std::u16string s) {
-    ModelRow r(2);
+  const Types types = {Type::kInteger, Type::kText, Type::kDate, Type::kTime};
+  // A row (k, s, date d, time t); s "-" is null.
+  const auto row = [](std::int64_t k, std::u16string s, std::int64_t d = 2000, double t = 0) {
+    ModelRow r(4);
     r[0].null = false;
     r[0].whole = k;
     r[1].null = s == u"-";
     r[1].text = std::move(s);
+    r[2].null = false;
+    r[2].whole = d;
+    r[2].minor = 33;
+    r[3].null = false;
+    r[3].real = t;
     return r;
   };
   const auto number = [](std::uint32_t n) {
@@ -333,7 +339,7 @@ TEST(KeyPrefixes, RankedTiesLeaveTheEngineCallsAsTheyWere) {
     Keys keys;
   };
   const Case cases[] = {
-      {"a packed number from rows/4 values, then a text: ranked by the text's prefix",
+      {"a packed number from rows/4 values, then a text: told apart by the text's own prefix",
        [&](std::uint32_t, std::mt19937& rng) { return row(rng() % 100, number(rng() % 600)); }, 400,
        {{0}, {1}}},
       {"the same, descending and case-insensitive, with nulls",
@@ -343,10 +349,15 @@ TEST(KeyPrefixes, RankedTiesLeaveTheEngineCallsAsTheyWere) {
        400, {{0, eTovDescending}, {1, eTovAscending, kTovCollationCaseInsensitive}}},
       {"numbers that share a double: the full comparison orders the run",
        [&](std::uint32_t, std::mt19937& rng) { return row(big + rng() % 2, number(rng() % 3)); }, 300, {{0}, {1}}},
-      {"more distinct rows behind one cut prefix than a rank can tell",
+      {"a date held whole, then a time cut to its marker: told apart by the time's own prefix",
+       [&](std::uint32_t, std::mt19937& rng) {
+         return row(0, u"", 2000 + rng() % 3, static_cast<double>(rng() % 40) * 0.5);
+       },
+       300, {{2}, {3, eTovDescending}, {0}}},
+      {"texts with a long common stem: the full comparison orders a long run",
        [&](std::uint32_t i, std::mt19937&) { return row(0, u"a long common stem " + number(i * 7919 % 700)); }, 700,
        {{1}}},
-      {"a run of equal rows larger than any ranked group",
+      {"a long run of equal rows with a few others in it",
        [&](std::uint32_t i, std::mt19937&) { return row(5, i % 1000 == 0 ? number(i) : u"same"); }, 4500,
        {{1}, {0}}},
       {"every row equal", [&](std::uint32_t, std::mt19937&) { return row(1, u"x"); }, 300, {{0}, {1}}},
