@@ -25,10 +25,15 @@ namespace {
 
 bool ValidPosition(const RowDirectory* dir, TovLong p) { return p >= 0 && p < dir->rowCount; }
 
+// Whether a comparison walks the rows in order (the engine's run report
+// compares each row with the next): the rows it will read are fetched ahead
+// when it reads rows at all.
+enum class Walk { kNo, kForward };
+
 // The rows at positions i and j compared under the table's criteria. 0
 // without implementation, directory or criteria, or for a position outside
 // the table.
-int CompareRowsAt(const TempTableImpl* impl, TovLong i, TovLong j) {
+int CompareRowsAt(const TempTableImpl* impl, TovLong i, TovLong j, Walk walk = Walk::kNo) {
   if (impl == nullptr || impl->directory == nullptr || impl->criteria == nullptr) return 0;
   const RowDirectory* dir = impl->directory;
   if (!ValidPosition(dir, i) || !ValidPosition(dir, j)) return 0;
@@ -36,6 +41,7 @@ int CompareRowsAt(const TempTableImpl* impl, TovLong i, TovLong j) {
     const int r = ComparePrefixes(impl, i, j);
     if (r != kPrefixesTie) return r;
   }
+  if (walk == Walk::kForward) RowDirFetchAhead(dir, std::int64_t{j} + kRowsFetchedAhead);
   return CompareRowsUnder(impl->descriptor, *impl->criteria, RowDirAddress(dir, i), RowDirAddress(dir, j),
                           KeyDirection::kHonoured);
 }
@@ -98,13 +104,8 @@ ETovBoolean SortGroupwise(CTovTempTable& table, TovLong lo, TovLong hi, TovLong*
 
 using namespace tmptbl;
 
-// The engine's run report compares each row with the next: that walk
-// fetches its rows ahead.
 int CTovTempTable::compare(TovLong i, TovLong j) {
-  if (std::int64_t{j} == std::int64_t{i} + 1 && impl_ != nullptr && impl_->directory != nullptr) {
-    RowDirFetchAhead(impl_->directory, std::int64_t{j} + kRowsFetchedAhead);
-  }
-  return CompareRowsAt(impl_, i, j);
+  return CompareRowsAt(impl_, i, j, std::int64_t{j} == std::int64_t{i} + 1 ? Walk::kForward : Walk::kNo);
 }
 
 void CTovTempTable::exchange(TovLong i, TovLong j) { ExchangeRowsAt(impl_, i, j); }
