@@ -295,6 +295,23 @@ void NewKeysGeneration(TempTableImpl* impl, Carry carry) {
   if (carried) p->generation = impl->keysGeneration;
 }
 
+bool PrefixesComparable(const TempTableImpl* a, const TempTableImpl* b) {
+  if (a->prefixes == nullptr || b->prefixes == nullptr || !PrefixesCurrent(a) || !PrefixesCurrent(b)) return false;
+  PrefixPlan pa, pb;
+  if (!PlanPrefixes(a->descriptor, *a->criteria, &pa) || !PlanPrefixes(b->descriptor, *b->criteria, &pb)) {
+    return false;
+  }
+  if (pa.count != pb.count) return false;
+  for (int k = 0; k < pa.count; ++k) {
+    const PrefixKey &x = pa.keys[k], &y = pb.keys[k];
+    if (x.descending || y.descending || x.collation != y.collation ||
+        x.column->storageClass != y.column->storageClass || x.column->offset != y.column->offset) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void EnableKeyPrefixes(bool on) { g_keyPrefixesEnabled = on; }
 
 }  // namespace tmptbl

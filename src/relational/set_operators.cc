@@ -19,6 +19,7 @@
 #include "foundation/guarded.h"
 #include "foundation/report.h"
 #include "order/full_row_criteria.h"
+#include "order/key_prefixes.h"
 #include "order/runs.h"
 #include "order/table_sort.h"
 #include "relational/steps.h"
@@ -91,12 +92,25 @@ struct Merge {
   const CTovOrderCriterias& criteria;
   CTovTempTable& result;
 
+  // Whether the operands' key prefixes may decide comparisons between them.
+  bool prefixes = false;
+
   RowDirectory* dirA() const { return TableAccess::Impl(a)->directory; }
   RowDirectory* dirB() const { return TableAccess::Impl(b)->directory; }
   TovLong rowsA() const { return dirA()->rowCount; }
   TovLong rowsB() const { return dirB()->rowCount; }
-  // A's row `row` against the first row of B's run `run`, B's cursor on it.
-  int Compare(const unsigned char* row, const RunCursor& run) const {
+  // A's row `row`, at position `at`, against the first row of B's run `run`,
+  // B's cursor on it. Different prefixes decide without the rows.
+  int Compare(TovLong at, const unsigned char* row, const RunCursor& run) const {
+    if (prefixes) {
+      const TempTableImpl* implA = TableAccess::Impl(a);
+      const TempTableImpl* implB = TableAccess::Impl(b);
+      if (PrefixesCurrent(implA) && PrefixesCurrent(implB) && PrefixAt(implA, at) && PrefixAt(implB, run.start())) {
+        const std::uint64_t x = implA->prefixes->keys[at] & kPrefixValueBits;
+        const std::uint64_t y = implB->prefixes->keys[run.start()] & kPrefixValueBits;
+        if (x != y) return x < y ? -1 : 1;
+      }
+    }
     return CompareOperandRows(a, criteria, row, RowAt(b, run.start()));
   }
 };
@@ -109,7 +123,7 @@ bool UnionRuns(Merge& m) {
   for (RunCursor runA(m.dirA(), 0, m.rowsA() - 1, RunCursor::Marks::kClear); runA.Valid(); runA.Next()) {
     const unsigned char* row = RowAt(m.a, runA.start());
     while (runB.Valid()) {
-      const int c = m.Compare(row, runB);
+      const int c = m.Compare(runA.start(), row, runB);
       if (c < 0) break;
       if (c == 0) RowEntryClearMark(RowDirRef(m.dirB(), runB.end()));  // matched
       runB.Next();
@@ -152,7 +166,7 @@ bool ExceptRuns(Merge& m, bool all) {
     const TovLong inA = runA.length();
     TovLong count = all ? inA : 1;
     while (runB.Valid()) {
-      const int c = m.Compare(row, runB);
+      const int c = m.Compare(runA.start(), row, runB);
       if (c < 0) break;
       if (c == 0) count = all && inA > runB.length() ? inA - runB.length() : 0;
       runB.Next();
@@ -170,11 +184,11 @@ bool IntersectRuns(Merge& m, bool all) {
   for (RunCursor runA(m.dirA(), 0, m.rowsA() - 1, RunCursor::Marks::kClear); runA.Valid(); runA.Next()) {
     const unsigned char* row = RowAt(m.a, runA.start());
     if (!runB.Valid()) break;
-    int c = m.Compare(row, runB);
+    int c = m.Compare(runA.start(), row, runB);
     while (c > 0) {
       runB.Next();
       if (!runB.Valid()) return true;
-      c = m.Compare(row, runB);
+      c = m.Compare(runA.start(), row, runB);
     }
     if (c < 0) continue;
     const TovLong inA = runA.length(), inB = runB.length();
@@ -207,6 +221,7 @@ MergeOutcome MergeOperands(SetOp op, CTovTempTable& a, CTovTempTable& b) {
     return {nullptr, kNoMemory};  // the sort keys or the engine's stacks are missing
   }
   Merge merge{a, b, *criteria, *result};
+  merge.prefixes = PrefixesComparable(TableAccess::Impl(a), TableAccess::Impl(b));
   bool merged = false;
   switch (op) {
     case SetOp::kUnion: merged = UnionRuns(merge); break;
