@@ -369,6 +369,8 @@ class KYSQLDATA_API CTovData : public CTovObject {
   virtual ETovBoolean assign(const CTovData* source) = 0;
   // Comparison under one total order per family of compatible types: null
   // sorts first and equals null. False for a missing or incompatible value.
+  // tmptbl relies on the order being one (transitive, a value equal to
+  // itself): a sort may answer a comparison from others it made before.
   virtual ETovBoolean isEqual(const CTovData* other) const = 0;
   virtual ETovBoolean isGreater(const CTovData* other) const = 0;
   // One of the kTovType codes; 0 and below: unusable as a column type.
