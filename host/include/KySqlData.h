@@ -199,8 +199,8 @@ KYSQLDATA_API std::size_t TovUcStrsize(const TovUcChar* text);
 // Compares two zero-terminated wide texts under a collation: negative, 0 or
 // positive as a sorts before, with or after b. Collation 0 is code-unit order,
 // 1 folds case (ASCII and Latin-1 simple case folding) before comparing; an
-// unknown collation compares as 0. A null text sorts before every text and
-// equals another null text.
+// unknown collation compares as collation 0 does. A null text sorts before
+// every text and equals another null text.
 KYSQLDATA_API int TovUcCiStrcmpB(TovULong collation, const TovUcChar* a,
                                  const TovUcChar* b);
 

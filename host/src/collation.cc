@@ -5,7 +5,7 @@
 //     multiplication sign) fold to the letter 0x20 above; U+0178 folds to
 //     U+00FF. U+00B5 (micro) and U+00DF (sharp s) stay as they are, so the
 //     folding never leaves Latin-1 and needs no table.
-// Any other identifier compares as 0. A null text sorts before every text.
+// Any other identifier compares in code-unit order, as collation 0. A null text sorts before every text.
 // It runs in the innermost loop of sorts: no memory, no setup per call.
 #include "collation.h"
 
