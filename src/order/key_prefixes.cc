@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "order/criteria_access.h"
 #include "storage/arena.h"
@@ -144,7 +145,10 @@ bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sor
 }
 
 KeyPrefixes* TakeBlock(std::int64_t capacity) {
-  const std::size_t bytes = sizeof(KeyPrefixes) + static_cast<std::size_t>(capacity) * sizeof(std::uint64_t);
+  static_assert(sizeof(KeyPrefixes) % alignof(PrefixPlan) == 0 && sizeof(PrefixPlan) % alignof(std::uint64_t) == 0,
+                "the plan and the prefixes follow the record aligned");
+  const std::size_t bytes =
+      sizeof(KeyPrefixes) + sizeof(PrefixPlan) + static_cast<std::size_t>(capacity) * sizeof(std::uint64_t);
   auto* block = static_cast<KeyPrefixes*>(TovMemoryMalloc(bytes));
   if (block == nullptr) return nullptr;
   block->capacity = capacity;
@@ -155,7 +159,8 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
   block->updates = 0;
   block->directory = nullptr;
   block->criteria = nullptr;
-  block->keys = reinterpret_cast<std::uint64_t*>(block + 1);
+  block->plan = new (block + 1) PrefixPlan();
+  block->keys = reinterpret_cast<std::uint64_t*>(block->plan + 1);
   return block;
 }
 
@@ -243,13 +248,12 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
   if (std::int64_t{hi} - lo + 1 < kPrefixMinRows || hi >= p->capacity) return;
   if (PrefixesValidOver(impl, lo, hi)) return;
   p->built = false;
-  PrefixPlan plan;
-  if (!PlanPrefixes(impl->descriptor, *impl->criteria, &plan)) return;
+  if (!PlanPrefixes(impl->descriptor, *impl->criteria, p->plan)) return;
   // A host code from here on leaves `built` false: the prefixes are dropped.
   const RowDirectory* dir = impl->directory;
   for (TovLong q = lo; q <= hi; ++q) {
     std::uint64_t prefix = 0;
-    p->keys[q] = EncodePrefix(plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
+    p->keys[q] = EncodePrefix(*p->plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
   p->lo = lo;
   p->hi = hi;

@@ -47,8 +47,10 @@ namespace tmptbl {
 // a comparison reads two words of one array.
 inline constexpr std::uint64_t kPrefixPresent = std::uint64_t{1} << 63;
 
-// One host block: this record, then `capacity` prefixes. Positions index
-// the array directly.
+struct PrefixPlan;
+
+// One host block: this record, the plan the prefixes were built under, then
+// `capacity` prefixes. Positions index the array directly.
 struct KeyPrefixes {
   std::int64_t capacity;          // positions 0..capacity-1 have room
   TovLong lo, hi;                 // the covered positions, once built
@@ -59,6 +61,8 @@ struct KeyPrefixes {
   const CTovOrderCriterias* criteria;  // the list they encode (borrowed): a list
                                        // moved in without a new generation is caught too
   std::uint64_t* keys;            // into the block: stored prefixes, 0 for none
+  PrefixPlan* plan;               // into the block: what built them, read only while `built`
+                                  // (the key search encodes its key under it, without planning again)
 };
 
 // Groups smaller than this are sorted the full way: building would cost more

@@ -167,13 +167,12 @@ class KeySearch {
 
   // Reads the table's key prefixes where the search may: when they are
   // valid, and every text key compares under the collation its column is
-  // ordered by (the prefixes' order). The key's own prefix is made here
-  // (host calls for packed keys: unpack, isNull, getDouble); without one the
-  // search compares the full way.
+  // ordered by (the prefixes' order). The key's own prefix is made here,
+  // under the plan the prefixes were built by (host calls for packed keys:
+  // unpack, isNull, getDouble); without one the search compares the full way.
   void UsePrefixes() {
     if (!PrefixesCurrent(impl_)) return;
-    PrefixPlan plan;
-    if (!PlanPrefixes(impl_->descriptor, *impl_->criteria, &plan)) return;
+    const PrefixPlan& plan = *impl_->prefixes->plan;
     if (static_cast<unsigned>(plan.count) > key_.used()) return;
     const unsigned char* rows[PrefixPlan::kMaxKeys];
     for (int k = 0; k < plan.count; ++k) {

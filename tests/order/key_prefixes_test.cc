@@ -472,6 +472,39 @@ TEST(KeyPrefixes, SearchFindsWhatItFindsWithoutThem) {
   EXPECT_LT(comparedWith, comparedWithout);
 }
 
+// Search encodes its key under the plan the table's prefixes were built by,
+// without planning again: for a text key first, one sort key (the key's
+// own, no probe of the host's), and no type question beyond the key checks
+// that a search without prefixes asks too.
+TEST(KeyPrefixes, SearchReusesThePlanOfTheSort) {
+  HostTestScope host;
+  std::mt19937 rng(7);
+  const Types types = {Type::kText, Type::kInteger};
+  const ModelRows rows = RandomRows(types, 64, rng);
+  TablePtr table = MakeModelTable(types, rows);
+  ASSERT_TRUE(table);
+  CriteriaPtr criteria = MakeCriteria({{0}, {1}});
+  ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+  ASSERT_EQ(table->termSort(), eTovTrue);
+  ASSERT_TRUE(tmptbl::PrefixesCurrent(Impl(*table)));
+  const auto from = std::find_if(rows.begin(), rows.end(), [](const ModelRow& r) { return !r[0].null; });
+  ASSERT_NE(from, rows.end());
+  ValuePool pool;
+  CTovIRow key(2);
+  for (int k = 0; k < 2; ++k) key.set(k, ValueOf(pool, types[k], (*from)[k]));
+  std::int64_t keyChecks = 0;
+  {
+    PrefixesOff off;
+    host.ResetCounts();
+    EXPECT_EQ(table->Search(key), eTovTrue);
+    keyChecks = host.Calls(HostOp::kTypePredicate);
+  }
+  host.ResetCounts();
+  EXPECT_EQ(table->Search(key), eTovTrue);
+  EXPECT_EQ(host.Calls(HostOp::kSortKey), 1);
+  EXPECT_EQ(host.Calls(HostOp::kTypePredicate), keyChecks);
+}
+
 // --- The prefixes' memory -----------------------------------------------------
 
 // Whatever allocation fails, a sort that reports success has the permutation
