@@ -37,6 +37,9 @@ namespace {
 constexpr TovULong kColumnCollation = CTovOrderCriterias::kColumnCollation;
 // Room for the key rows of an ordinary key without a block from the host.
 constexpr std::size_t kLocalKeyBytes = 2048;
+// Rows fetched either side of a prefix tie: more than an ordinary run of
+// equal keys holds, few enough that a long run of ties costs little.
+constexpr TovLong kTiedRowsFetched = 8;
 
 // The collation a text comparison uses, by the SQL rules for the collating
 // sequence of a comparison. False when the two cannot be brought to one.
@@ -187,10 +190,11 @@ class KeySearch {
 
   // The row at position p against the key: negative when the row sorts
   // first, under each criterion's direction.
-  int CompareRow(TovLong p) const {
+  int CompareRow(TovLong p) {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
       const std::uint64_t rowPrefix = impl_->prefixes->keys[p];
       if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
+      FetchTiedRows(p);
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
     const auto* records = CriteriaAccess::Records(*impl_->criteria);
@@ -218,7 +222,7 @@ class KeySearch {
         impl_->prefixes->keys[p] != impl_->prefixes->keys[q]) {
       return false;  // different prefixes: rows that differ
     }
-    RowDirFetchAhead(dir, std::int64_t{q} - kRowsFetchedAhead);  // the walk goes backward
+    FetchWalkAhead(p, q);
     return CompareRowsUnder(impl_->descriptor, *impl_->criteria, RowDirAddress(dir, p), RowDirAddress(dir, q),
                             KeyDirection::kIgnored) == 0;
   }
@@ -226,15 +230,47 @@ class KeySearch {
   bool outOfOrder() const { return key_.outOfOrder(); }
 
  private:
+  // Whether positions p and q, both covered, hold the same prefix: rows the
+  // search may compare in turn. For the fetch hints only.
+  bool Tied(TovLong p, TovLong q) const { return impl_->prefixes->keys[p] == impl_->prefixes->keys[q]; }
+
+  // On a prefix tie at p: starts loading the stored rows of the positions
+  // next to p that share its prefix (up to kTiedRowsFetched either way), the
+  // rows the bisection and the walk back compare next, so that their misses
+  // overlap instead of following one another. A hint: it reads prefixes and
+  // directory entries only, once for each stretch of ties.
+  void FetchTiedRows(TovLong p) {
+    if (p >= fetchedLo_ && p <= fetchedHi_) return;
+    const KeyPrefixes* prefixes = impl_->prefixes;
+    TovLong lo = p, hi = p;
+    while (lo > prefixes->lo && p - lo < kTiedRowsFetched && Tied(p, lo - 1)) --lo;
+    while (hi < prefixes->hi && hi - p < kTiedRowsFetched && Tied(p, hi + 1)) ++hi;
+    for (TovLong q = lo; q <= hi; ++q) RowDirFetchAhead(impl_->directory, q);
+    fetchedLo_ = lo;
+    fetchedHi_ = hi;
+  }
+
+  // The walk back from p has reached q: starts loading the row it reaches
+  // kRowsFetchedAhead rows later, unless the prefixes show that it stops
+  // before (the common short walk then loads nothing it does not read).
+  void FetchWalkAhead(TovLong p, TovLong q) const {
+    const std::int64_t ahead = std::int64_t{q} - kRowsFetchedAhead;
+    if (ahead < 0) return;
+    const auto a = static_cast<TovLong>(ahead);
+    if (usePrefixes_ && PrefixAt(impl_, p) && PrefixAt(impl_, a) && !Tied(p, a)) return;
+    RowDirFetchAhead(impl_->directory, ahead);
+  }
+
   TempTableImpl* impl_;
   const KeyRows& key_;
   bool usePrefixes_ = false;
   std::uint64_t keyPrefix_ = 0;
+  TovLong fetchedLo_ = 0, fetchedHi_ = -1;  // the rows FetchTiedRows last asked for
 };
 
 // The first row that matches the key, by scanning from row 0; -1 for none
 // (or when the search fails).
-TovLong ScanForMatch(const KeySearch& search, const RowDirectory* dir) {
+TovLong ScanForMatch(KeySearch& search, const RowDirectory* dir) {
   for (TovLong p = 0; p < dir->rowCount; ++p) {
     if (search.CompareRow(p) == 0) return p;
   }
@@ -244,7 +280,7 @@ TovLong ScanForMatch(const KeySearch& search, const RowDirectory* dir) {
 // The first matching row: by bisection and the walk back over earlier rows
 // equal to the match, or by a scan when the key's collation leaves the rows
 // out of order. -1 for none.
-TovLong FindFirstMatch(const KeySearch& search, const RowDirectory* dir) {
+TovLong FindFirstMatch(KeySearch& search, const RowDirectory* dir) {
   if (search.outOfOrder()) return ScanForMatch(search, dir);
   TovLong lo = 0, hi = dir->rowCount - 1;
   TovLong mid = hi >> 1;
