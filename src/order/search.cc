@@ -40,6 +40,11 @@ constexpr std::size_t kLocalKeyBytes = 2048;
 // Rows fetched either side of a prefix tie: more than an ordinary run of
 // equal keys holds, few enough that a long run of ties costs little.
 constexpr TovLong kTiedRowsFetched = 8;
+// Positions left to the bisection when it fetches their prefixes and
+// directory entries at once: the last steps read them one after another.
+constexpr TovLong kFinalStretch = 64;
+// Prefixes and directory entries are 8 bytes: 8 to a 64-byte cache line.
+constexpr TovLong kEntriesPerLine = 8;
 
 // The collation a text comparison uses, by the SQL rules for the collating
 // sequence of a comparison. False when the two cannot be brought to one.
@@ -229,6 +234,25 @@ class KeySearch {
 
   bool outOfOrder() const { return key_.outOfOrder(); }
 
+  // Once the bisection is down to positions lo..hi, fewer than
+  // kFinalStretch: starts loading all their prefixes and directory entries,
+  // the lines its last steps and the comparison at a tie would otherwise
+  // wait for in turn. A hint, given once; only with prefixes (without them
+  // every step reads its row and its entry anyway).
+  void FetchFinalStretch(TovLong lo, TovLong hi) {
+    if (!usePrefixes_ || stretchFetched_ || hi - lo >= kFinalStretch || lo > hi) return;
+    stretchFetched_ = true;
+    const KeyPrefixes* prefixes = impl_->prefixes;
+    auto fetchLinesOf = [&](TovLong p) {
+      if (p >= prefixes->lo && p <= prefixes->hi) {
+        FetchIntoCache(reinterpret_cast<const unsigned char*>(prefixes->keys + p));
+      }
+      FetchIntoCache(reinterpret_cast<const unsigned char*>(&RowDirRef(impl_->directory, p)));
+    };
+    for (TovLong p = lo; p < hi; p += kEntriesPerLine) fetchLinesOf(p);
+    fetchLinesOf(hi);  // the last line, which a stride from lo may step over
+  }
+
  private:
   // Whether positions p and q, both covered, hold the same prefix: rows the
   // search may compare in turn. For the fetch hints only.
@@ -266,6 +290,7 @@ class KeySearch {
   bool usePrefixes_ = false;
   std::uint64_t keyPrefix_ = 0;
   TovLong fetchedLo_ = 0, fetchedHi_ = -1;  // the rows FetchTiedRows last asked for
+  bool stretchFetched_ = false;
 };
 
 // The first row that matches the key, by scanning from row 0; -1 for none
@@ -297,6 +322,7 @@ TovLong FindFirstMatch(KeySearch& search, const RowDirectory* dir) {
       lo = mid + 1;
     }
     mid = static_cast<TovLong>((static_cast<std::int64_t>(lo) + hi) >> 1);
+    search.FetchFinalStretch(lo, hi);
   }
   return -1;
 }
