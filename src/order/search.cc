@@ -17,6 +17,13 @@
 // The key rows lie in a buffer on the stack, or in one block from the host
 // when they are longer (the common case takes no memory); the block goes back
 // on every way out.
+//
+// A sorted table's rows lie at random addresses, and a search over its key
+// prefixes waits mostly for memory: for the prefix lines of its last steps,
+// a directory entry, then a row. With prefixes it asks for those lines ahead
+// (the last stretch's prefixes and entries at once, the rows around a tie
+// together); these are hints that never change what is compared, or in
+// which order.
 #include <cstdint>
 #include <cstring>
 
