@@ -4,6 +4,7 @@
 #include <bit>
 #include <utility>
 #include <cstring>
+#include <new>
 
 #include "order/criteria_access.h"
 #include "storage/arena.h"
@@ -145,8 +146,10 @@ bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sor
 }
 
 KeyPrefixes* TakeBlock(std::int64_t capacity) {
-  const std::size_t bytes =
-      sizeof(KeyPrefixes) + static_cast<std::size_t>(capacity) * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+  static_assert(sizeof(KeyPrefixes) % alignof(PrefixPlan) == 0 && sizeof(PrefixPlan) % alignof(std::uint64_t) == 0,
+                "the plan and the prefixes follow the record aligned");
+  const std::size_t bytes = sizeof(KeyPrefixes) + sizeof(PrefixPlan) +
+                            static_cast<std::size_t>(capacity) * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
   auto* block = static_cast<KeyPrefixes*>(TovMemoryMalloc(bytes));
   if (block == nullptr) return nullptr;
   block->capacity = capacity;
@@ -158,7 +161,8 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
   block->updates = 0;
   block->directory = nullptr;
   block->criteria = nullptr;
-  block->keys = reinterpret_cast<std::uint64_t*>(block + 1);
+  block->plan = new (block + 1) PrefixPlan();
+  block->keys = reinterpret_cast<std::uint64_t*>(block->plan + 1);
   block->ranks = reinterpret_cast<std::uint32_t*>(block->keys + capacity);
   return block;
 }
@@ -257,15 +261,14 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
   if (PrefixesValidOver(impl, lo, hi)) return;
   p->built = false;
   p->ranked = false;
-  PrefixPlan plan;
-  if (!PlanPrefixes(impl->descriptor, *impl->criteria, &plan)) return;
+  if (!PlanPrefixes(impl->descriptor, *impl->criteria, p->plan)) return;
   // A host code from here on leaves `built` false: the prefixes are dropped.
   const RowDirectory* dir = impl->directory;
   for (TovLong q = lo; q <= hi; ++q) {
     std::uint64_t prefix = 0;
-    p->keys[q] = EncodePrefix(plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
+    p->keys[q] = EncodePrefix(*p->plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
-  p->ranked = RankTies(impl, plan, p->keys, p->ranks, lo, hi);
+  p->ranked = RankTies(impl, *p->plan, p->keys, p->ranks, lo, hi);
   p->lo = lo;
   p->hi = hi;
   p->generation = impl->keysGeneration;

@@ -49,8 +49,11 @@ namespace tmptbl {
 // that a comparison reads two words of one array.
 inline constexpr std::uint64_t kPrefixPresent = std::uint64_t{1} << 63;
 
-// One host block: this record, then `capacity` prefixes. Positions index
-// the array directly.
+struct PrefixPlan;
+
+// One host block: this record, the plan the prefixes were built under, then
+// `capacity` prefixes and `capacity` ranks. Positions index the arrays
+// directly.
 struct KeyPrefixes {
   std::int64_t capacity;          // positions 0..capacity-1 have room
   TovLong lo, hi;                 // the covered positions, once built
@@ -64,6 +67,8 @@ struct KeyPrefixes {
   std::uint64_t* keys;            // into the block: stored prefixes, 0 for none
   std::uint32_t* ranks;           // into the block: the tie rank of a position whose
                                   // prefix has the exact flag (order/tie_ranks.h)
+  PrefixPlan* plan;               // into the block: what built them, read only while `built`
+                                  // (the key search encodes its key under it, without planning again)
 };
 
 // Groups smaller than this are sorted the full way: building would cost more

@@ -17,6 +17,13 @@
 // The key rows lie in a buffer on the stack, or in one block from the host
 // when they are longer (the common case takes no memory); the block goes back
 // on every way out.
+//
+// A sorted table's rows lie at random addresses, and a search over its key
+// prefixes waits mostly for memory: for the prefix lines of its last steps,
+// a directory entry, then a row. With prefixes it asks for those lines ahead
+// (the last stretch's prefixes and entries at once, the rows around a tie
+// together); these are hints that never change what is compared, or in
+// which order.
 #include <cstdint>
 #include <cstring>
 
@@ -37,6 +44,14 @@ namespace {
 constexpr TovULong kColumnCollation = CTovOrderCriterias::kColumnCollation;
 // Room for the key rows of an ordinary key without a block from the host.
 constexpr std::size_t kLocalKeyBytes = 2048;
+// Rows fetched either side of a prefix tie: more than an ordinary run of
+// equal keys holds, few enough that a long run of ties costs little.
+constexpr TovLong kTiedRowsFetched = 8;
+// Positions left to the bisection when it fetches their prefixes and
+// directory entries at once: the last steps read them one after another.
+constexpr TovLong kFinalStretch = 64;
+// Prefixes and directory entries are 8 bytes: 8 to a 64-byte cache line.
+constexpr TovLong kEntriesPerLine = 8;
 
 // The collation a text comparison uses, by the SQL rules for the collating
 // sequence of a comparison. False when the two cannot be brought to one.
@@ -167,13 +182,12 @@ class KeySearch {
 
   // Reads the table's key prefixes where the search may: when they are
   // valid, and every text key compares under the collation its column is
-  // ordered by (the prefixes' order). The key's own prefix is made here
-  // (host calls for packed keys: unpack, isNull, getDouble); without one the
-  // search compares the full way.
+  // ordered by (the prefixes' order). The key's own prefix is made here,
+  // under the plan the prefixes were built by (host calls for packed keys:
+  // unpack, isNull, getDouble); without one the search compares the full way.
   void UsePrefixes() {
     if (!PrefixesCurrent(impl_)) return;
-    PrefixPlan plan;
-    if (!PlanPrefixes(impl_->descriptor, *impl_->criteria, &plan)) return;
+    const PrefixPlan& plan = *impl_->prefixes->plan;
     if (static_cast<unsigned>(plan.count) > key_.used()) return;
     const unsigned char* rows[PrefixPlan::kMaxKeys];
     for (int k = 0; k < plan.count; ++k) {
@@ -188,10 +202,11 @@ class KeySearch {
 
   // The row at position p against the key: negative when the row sorts
   // first, under each criterion's direction.
-  int CompareRow(TovLong p) const {
+  int CompareRow(TovLong p) {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
       const std::uint64_t rowPrefix = impl_->prefixes->keys[p] & kPrefixValueBits;
       if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
+      FetchTiedRows(p);
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
     const auto* records = CriteriaAccess::Records(*impl_->criteria);
@@ -219,23 +234,75 @@ class KeySearch {
       const int order = ComparePrefixes(impl_, p, q);
       if (order != kPrefixesTie) return order == 0;  // the prefixes (and ranks) tell
     }
-    RowDirFetchAhead(dir, std::int64_t{q} - kRowsFetchedAhead);  // the walk goes backward
+    FetchWalkAhead(p, q);
     return CompareRowsUnder(impl_->descriptor, *impl_->criteria, RowDirAddress(dir, p), RowDirAddress(dir, q),
                             KeyDirection::kIgnored) == 0;
   }
 
   bool outOfOrder() const { return key_.outOfOrder(); }
 
+  // Once the bisection is down to positions lo..hi, fewer than
+  // kFinalStretch: starts loading all their prefixes and directory entries,
+  // the lines its last steps and the comparison at a tie would otherwise
+  // wait for in turn. A hint, given once; only with prefixes (without them
+  // every step reads its row and its entry anyway).
+  void FetchFinalStretch(TovLong lo, TovLong hi) {
+    if (!usePrefixes_ || stretchFetched_ || hi - lo >= kFinalStretch || lo > hi) return;
+    stretchFetched_ = true;
+    const KeyPrefixes* prefixes = impl_->prefixes;
+    auto fetchLinesOf = [&](TovLong p) {
+      if (p >= prefixes->lo && p <= prefixes->hi) {
+        FetchIntoCache(reinterpret_cast<const unsigned char*>(prefixes->keys + p));
+      }
+      FetchIntoCache(reinterpret_cast<const unsigned char*>(&RowDirRef(impl_->directory, p)));
+    };
+    for (TovLong p = lo; p < hi; p += kEntriesPerLine) fetchLinesOf(p);
+    fetchLinesOf(hi);  // the last line, which a stride from lo may step over
+  }
+
  private:
+  // Whether positions p and q, both covered, hold the same prefix: rows the
+  // search may compare in turn. For the fetch hints only.
+  bool Tied(TovLong p, TovLong q) const { return impl_->prefixes->keys[p] == impl_->prefixes->keys[q]; }
+
+  // On a prefix tie at p: starts loading the stored rows of the positions
+  // next to p that share its prefix (up to kTiedRowsFetched either way), the
+  // rows the bisection and the walk back compare next, so that their misses
+  // overlap instead of following one another. A hint: it reads prefixes and
+  // directory entries only, once for each stretch of ties.
+  void FetchTiedRows(TovLong p) {
+    if (p >= fetchedLo_ && p <= fetchedHi_) return;
+    const KeyPrefixes* prefixes = impl_->prefixes;
+    TovLong lo = p, hi = p;
+    while (lo > prefixes->lo && p - lo < kTiedRowsFetched && Tied(p, lo - 1)) --lo;
+    while (hi < prefixes->hi && hi - p < kTiedRowsFetched && Tied(p, hi + 1)) ++hi;
+    for (TovLong q = lo; q <= hi; ++q) RowDirFetchAhead(impl_->directory, q);
+    fetchedLo_ = lo;
+    fetchedHi_ = hi;
+  }
+
+  // The walk back from p has reached q: starts loading the row it reaches
+  // kRowsFetchedAhead rows later, unless the prefixes show that it stops
+  // before (the common short walk then loads nothing it does not read).
+  void FetchWalkAhead(TovLong p, TovLong q) const {
+    const std::int64_t ahead = std::int64_t{q} - kRowsFetchedAhead;
+    if (ahead < 0) return;
+    const auto a = static_cast<TovLong>(ahead);
+    if (usePrefixes_ && PrefixAt(impl_, p) && PrefixAt(impl_, a) && !Tied(p, a)) return;
+    RowDirFetchAhead(impl_->directory, ahead);
+  }
+
   TempTableImpl* impl_;
   const KeyRows& key_;
   bool usePrefixes_ = false;
   std::uint64_t keyPrefix_ = 0;
+  TovLong fetchedLo_ = 0, fetchedHi_ = -1;  // the rows FetchTiedRows last asked for
+  bool stretchFetched_ = false;
 };
 
 // The first row that matches the key, by scanning from row 0; -1 for none
 // (or when the search fails).
-TovLong ScanForMatch(const KeySearch& search, const RowDirectory* dir) {
+TovLong ScanForMatch(KeySearch& search, const RowDirectory* dir) {
   for (TovLong p = 0; p < dir->rowCount; ++p) {
     if (search.CompareRow(p) == 0) return p;
   }
@@ -245,7 +312,7 @@ TovLong ScanForMatch(const KeySearch& search, const RowDirectory* dir) {
 // The first matching row: by bisection and the walk back over earlier rows
 // equal to the match, or by a scan when the key's collation leaves the rows
 // out of order. -1 for none.
-TovLong FindFirstMatch(const KeySearch& search, const RowDirectory* dir) {
+TovLong FindFirstMatch(KeySearch& search, const RowDirectory* dir) {
   if (search.outOfOrder()) return ScanForMatch(search, dir);
   TovLong lo = 0, hi = dir->rowCount - 1;
   TovLong mid = hi >> 1;
@@ -262,6 +329,7 @@ TovLong FindFirstMatch(const KeySearch& search, const RowDirectory* dir) {
       lo = mid + 1;
     }
     mid = static_cast<TovLong>((static_cast<std::int64_t>(lo) + hi) >> 1);
+    search.FetchFinalStretch(lo, hi);
   }
   return -1;
 }

@@ -560,6 +560,108 @@ TEST(KeyPrefixes, SearchFindsWhatItFindsWithoutThem) {
   EXPECT_LT(comparedWith, comparedWithout);
 }
 
+// Long runs of ties, with prefixes over the whole table or over its last
+// group only: Search reads the prefixes around its ties and next to the ends
+// of what they cover, and finds what it finds without them; over the whole
+// sorted table that is the first row a scan finds.
+TEST(KeyPrefixes, SearchOverLongTiesFindsWhatItFindsWithoutThem) {
+  HostTestScope host;
+  std::mt19937 rng(11);
+  const Types types = {Type::kInteger, Type::kInteger};
+  ModelRows rows(300);
+  for (ModelRow& row : rows) {
+    for (int k = 0; k < 2; ++k) {
+      Cell c;
+      c.null = rng() % 8 == 0;
+      c.whole = static_cast<std::int64_t>(rng() % 3);
+      row.push_back(c);
+    }
+  }
+  const Keys keys = {{0}, {1, eTovDescending}};
+  for (bool wholeTable : {true, false}) {
+    SCOPED_TRACE(wholeTable ? "prefixes over every row" : "prefixes over the last group");
+    TablePtr table = MakeModelTable(types, rows);
+    ASSERT_TRUE(table);
+    CriteriaPtr criteria = MakeCriteria(keys);
+    const TovLong n = table->getRowQty();
+    ASSERT_EQ(table->initSort(*criteria, eTovSortGroupsSearchable), eTovTrue);
+    if (!wholeTable) {
+      ASSERT_EQ(TableAccess::SetBounds(*table, 0, n / 3), 1);  // a group ends there
+    }
+    ASSERT_NE(table->utl_WaveOrderH(4, 0, n - 1), 0x7FFFFFFF);
+    ASSERT_EQ(table->termSort(), eTovTrue);
+    ASSERT_TRUE(tmptbl::PrefixesCurrent(Impl(*table)));
+    ASSERT_EQ(Impl(*table)->prefixes->lo, wholeTable ? 0 : n / 3 + 1);
+    const ModelRows sorted = ReadModelRows(*table, types);
+    for (int a = -1; a <= 3; ++a) {
+      for (int b = -1; b <= 3; ++b) {
+        SCOPED_TRACE(testing::Message() << "key " << a << ", " << b);
+        ValuePool pool;
+        Cell cells[2];
+        cells[0].null = a < 0;
+        cells[0].whole = a;
+        cells[1].null = b < 0;
+        cells[1].whole = b;
+        CTovIRow key(2);
+        for (int k = 0; k < 2; ++k) key.set(k, ValueOf(pool, types[k], cells[k]));
+        ASSERT_EQ(table->Absolute(n - 1), eTovTrue);
+        Caught<ETovBoolean> without;
+        {
+          PrefixesOff off;
+          without = Catch([&] { return table->Search(key); });
+        }
+        const TovLong cursorWithout = table->getRowNum();
+        ASSERT_EQ(table->Absolute(n - 1), eTovTrue);
+        EXPECT_EQ(Catch([&] { return table->Search(key); }), without);
+        EXPECT_EQ(table->getRowNum(), cursorWithout);
+        if (!wholeTable) continue;
+        TovLong first = 0;
+        auto matches = [&](const ModelRow& row) {
+          return OrderCells(types[0], row[0], cells[0]) == 0 && OrderCells(types[1], row[1], cells[1]) == 0;
+        };
+        while (first < n && !matches(sorted[static_cast<std::size_t>(first)])) ++first;
+        EXPECT_EQ(without.result, first < n ? eTovTrue : eTovFalse);
+        if (first < n) {
+          EXPECT_EQ(cursorWithout, first);
+        }
+      }
+    }
+  }
+}
+
+// Search encodes its key under the plan the table's prefixes were built by,
+// without planning again: for a text key first, one sort key (the key's
+// own, no probe of the host's), and no type question beyond the key checks
+// that a search without prefixes asks too.
+TEST(KeyPrefixes, SearchReusesThePlanOfTheSort) {
+  HostTestScope host;
+  std::mt19937 rng(7);
+  const Types types = {Type::kText, Type::kInteger};
+  const ModelRows rows = RandomRows(types, 64, rng);
+  TablePtr table = MakeModelTable(types, rows);
+  ASSERT_TRUE(table);
+  CriteriaPtr criteria = MakeCriteria({{0}, {1}});
+  ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+  ASSERT_EQ(table->termSort(), eTovTrue);
+  ASSERT_TRUE(tmptbl::PrefixesCurrent(Impl(*table)));
+  const auto from = std::find_if(rows.begin(), rows.end(), [](const ModelRow& r) { return !r[0].null; });
+  ASSERT_NE(from, rows.end());
+  ValuePool pool;
+  CTovIRow key(2);
+  for (int k = 0; k < 2; ++k) key.set(k, ValueOf(pool, types[k], (*from)[k]));
+  std::int64_t keyChecks = 0;
+  {
+    PrefixesOff off;
+    host.ResetCounts();
+    EXPECT_EQ(table->Search(key), eTovTrue);
+    keyChecks = host.Calls(HostOp::kTypePredicate);
+  }
+  host.ResetCounts();
+  EXPECT_EQ(table->Search(key), eTovTrue);
+  EXPECT_EQ(host.Calls(HostOp::kSortKey), 1);
+  EXPECT_EQ(host.Calls(HostOp::kTypePredicate), keyChecks);
+}
+
 // --- The prefixes' memory -----------------------------------------------------
 
 // Whatever allocation fails, a sort that reports success has the permutation
