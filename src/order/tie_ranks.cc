@@ -224,11 +224,11 @@ class Ranker {
       Flag(run, count, word);
       return true;
     }
-    PrefixPlan later;
-    if (!PlanPrefixes(impl_->descriptor, *impl_->criteria, &later, static_cast<unsigned>(restart))) return false;
+    const PrefixPlan* later = LaterPlan(static_cast<unsigned>(restart));
+    if (later == nullptr) return false;
     for (std::int64_t t = 0; t < count; ++t) {
       std::uint64_t second = 0;
-      if (!EncodePrefix(later, Row(run[t]), &second)) {
+      if (!EncodePrefix(*later, Row(run[t]), &second)) {
         Restore(run, count, word);
         return false;
       }
@@ -251,10 +251,25 @@ class Ranker {
     return true;
   }
 
+  // The plan of a prefix from criterion `first` on, made once for the runs
+  // that restart there (a run restarts after the whole keys, or one further);
+  // null when there is none.
+  const PrefixPlan* LaterPlan(unsigned first) {
+    if (!laterPlanned_ || laterFirst_ != first) {
+      laterPlanned_ = true;
+      laterFirst_ = first;
+      laterUsable_ = PlanPrefixes(impl_->descriptor, *impl_->criteria, &later_, first);
+    }
+    return laterUsable_ ? &later_ : nullptr;
+  }
+
   const TempTableImpl* impl_;
   const PrefixPlan& plan_;
   std::uint64_t* keys_;
   std::uint32_t* ranks_;
+  PrefixPlan later_;
+  unsigned laterFirst_ = 0;
+  bool laterPlanned_ = false, laterUsable_ = false;
 };
 
 }  // namespace
