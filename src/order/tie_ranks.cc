@@ -168,16 +168,26 @@ class Ranker {
   }
 
   // Whether every row of the run equals the first in criterion k. A packed
-  // key's first value is unpacked once, into the column's second prototype,
-  // as the row comparison would unpack it.
+  // value stored in the same bytes as the first's is the same value, which
+  // equals itself (the rows of a run have prefixes: no NaN among them);
+  // others go to the host, the first value unpacked once, into the column's
+  // second prototype, as the row comparison would unpack it.
   bool AllEqualIn(const std::uint32_t* run, std::int64_t count, unsigned k) const {
     const auto& record = CriteriaAccess::Records(*impl_->criteria)[k];
     const ColumnDesc& column = *TTabColumn(impl_->descriptor, static_cast<int>(record.column));
     const unsigned char* head = Row(run[0]);
     if (column.storageClass == kClassPacked) {
-      UnpackStoredValue(column, head, column.prototype2);
+      const std::uint16_t length = PackedLengthOf(column, head);
+      const unsigned char* bytes = PackedValueOf(column, head);
+      bool unpacked = false;
       for (std::int64_t t = 1; t < count; ++t) {
-        UnpackStoredValue(column, Row(run[t]), column.prototype);
+        const unsigned char* row = Row(run[t]);
+        if (PackedLengthOf(column, row) == length && std::memcmp(PackedValueOf(column, row), bytes, length) == 0) {
+          continue;
+        }
+        if (!unpacked) UnpackStoredValue(column, head, column.prototype2);
+        unpacked = true;
+        UnpackStoredValue(column, row, column.prototype);
         if (ComparePackedValues(*column.prototype, *column.prototype2) != 0) return false;
       }
       return true;
