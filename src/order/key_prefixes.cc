@@ -2,9 +2,9 @@
 #include "order/key_prefixes.h"
 
 #include <bit>
-#include <utility>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "order/criteria_access.h"
 #include "storage/arena.h"
@@ -299,11 +299,9 @@ void NewKeysGeneration(TempTableImpl* impl, Carry carry) {
 }
 
 bool PrefixesComparable(const TempTableImpl* a, const TempTableImpl* b) {
-  if (a->prefixes == nullptr || b->prefixes == nullptr || !PrefixesCurrent(a) || !PrefixesCurrent(b)) return false;
-  PrefixPlan pa, pb;
-  if (!PlanPrefixes(a->descriptor, *a->criteria, &pa) || !PlanPrefixes(b->descriptor, *b->criteria, &pb)) {
-    return false;
-  }
+  if (!PrefixesCurrent(a) || !PrefixesCurrent(b)) return false;
+  // Current prefixes were built under the plans kept with them.
+  const PrefixPlan &pa = *a->prefixes->plan, &pb = *b->prefixes->plan;
   if (pa.count != pb.count) return false;
   for (int k = 0; k < pa.count; ++k) {
     const PrefixKey &x = pa.keys[k], &y = pb.keys[k];

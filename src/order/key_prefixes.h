@@ -184,7 +184,6 @@ inline bool PrefixAt(const TempTableImpl* impl, TovLong p) {
 // Whether the prefixes of two tables, each current and each sorted under a
 // copy of one ascending list (an operator's operands), may be compared with
 // each other: their plans encode every key alike (class, slot, collation).
-// Host calls: those of planning.
 bool PrefixesComparable(const TempTableImpl* a, const TempTableImpl* b);
 
 // For tests: whether prefixes are built and read at all (on by default).
