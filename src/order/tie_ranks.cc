@@ -22,6 +22,15 @@ constexpr std::int64_t kInsertionRun = 8;
 // Positions ahead of the walk whose rows are fetched into the cache.
 constexpr std::int64_t kRowsAhead = 16;
 
+// The end of the run of positions from `start` whose keys equal its key, in
+// positions sorted by `keys`: the first of items[start..count-1] with
+// another key, or count.
+std::int64_t RunEnd(const std::uint64_t* keys, const std::uint32_t* items, std::int64_t start, std::int64_t count) {
+  std::int64_t end = start + 1;
+  while (end < count && keys[items[end]] == keys[items[start]]) ++end;
+  return end;
+}
+
 // A stored prefix without its flags: what orders the positions.
 std::uint64_t ValueOf(std::uint64_t word) { return (word & ~kPrefixPresent) >> 1; }
 
@@ -246,8 +255,7 @@ class Ranker {
     }
     std::sort(run, run + count, [this](std::uint32_t x, std::uint32_t y) { return keys_[x] < keys_[y]; });
     for (std::int64_t start = 0; start < count;) {
-      std::int64_t end = start + 1;
-      while (end < count && keys_[run[end]] == keys_[run[start]]) ++end;
+      const std::int64_t end = RunEnd(keys_, run, start, count);
       if (end - start > 1) SortRun(run + start, spare + start, end - start);
       start = end;
     }
@@ -326,9 +334,7 @@ bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, 
   std::int64_t fetched = 0;
   for (; fetched < 2 * kRowsAhead; ++fetched) fetch(fetched);
   for (std::int64_t start = 0; start < count;) {
-    const std::uint64_t word = keys[sorted[start]];
-    std::int64_t end = start + 1;
-    while (end < count && keys[sorted[end]] == word) ++end;
+    const std::int64_t end = RunEnd(keys, sorted, start, count);
     for (; fetched < end + 2 * kRowsAhead; ++fetched) fetch(fetched);
     ranker.RankRun(sorted + start, spare + start, end - start);
     start = end;
