@@ -41,10 +41,10 @@ int ResolveColumn(const std::vector<ColumnSpec>& columns, const std::string& ref
                    std::to_string(columns.size()) + ")");
 }
 
-SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& spec) {
-  std::vector<std::string> parts = SplitAt(spec, ':');
+SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& arg) {
+  std::vector<std::string> parts = SplitAt(arg, ':');
   SortKey key;
-  key.column = ResolveColumn(columns, parts[0], "--key " + spec);
+  key.column = ResolveColumn(columns, parts[0], "--key " + arg);
   for (std::size_t k = 1; k < parts.size(); ++k) {
     if (parts[k] == "desc") {
       key.descending = true;
@@ -52,12 +52,12 @@ SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& 
       key.descending = false;
     } else if (parts[k] == "ci") {
       if (!IsTextType(columns[static_cast<std::size_t>(key.column)].type)) {
-        throw UsageError("--key " + spec + ": ':ci' sorts text; column '" +
+        throw UsageError("--key " + arg + ": ':ci' sorts text; column '" +
                          columns[static_cast<std::size_t>(key.column)].name + "' is not text");
       }
       key.caseInsensitive = true;
     } else {
-      throw UsageError("--key " + spec + ": unknown flag '" + parts[k] +
+      throw UsageError("--key " + arg + ": unknown flag '" + parts[k] +
                        "' (COL[:desc][:ci])");
     }
   }
@@ -76,12 +76,12 @@ CTovOrderCriterias CriteriaFor(const std::vector<SortKey>& keys) {
   return criteria;
 }
 
-SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::string& spec) {
-  const std::size_t eq = spec.find('=');
-  if (eq == std::string::npos) throw UsageError("--key " + spec + ": expected COL=VALUE");
+SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::string& arg) {
+  const std::size_t eq = arg.find('=');
+  if (eq == std::string::npos) throw UsageError("--key " + arg + ": expected COL=VALUE");
   SearchKey key;
-  key.column = ResolveColumn(columns, spec.substr(0, eq), "--key " + spec);
-  key.text = spec.substr(eq + 1);
+  key.column = ResolveColumn(columns, arg.substr(0, eq), "--key " + arg);
+  key.text = arg.substr(eq + 1);
   key.null = key.text.empty();
   if (key.text == "\"\"") key.text.clear();  // "" is the empty text, as in a file
   return key;
@@ -96,18 +96,18 @@ std::vector<int> ParseColumnList(const std::vector<ColumnSpec>& columns,
   return indexes;
 }
 
-RowRange ParseRowRange(const std::string& spec, std::int64_t rows) {
-  const std::vector<std::string> parts = SplitAt(spec, ':');
+RowRange ParseRowRange(const std::string& arg, std::int64_t rows) {
+  const std::vector<std::string> parts = SplitAt(arg, ':');
   RowRange range;
   if (parts.size() != 2 || !ParseCount(parts[0], &range.from) ||
       !ParseCount(parts[1], &range.to)) {
-    throw UsageError("--rows " + spec + ": expected FROM:TO, rows counted from 0");
+    throw UsageError("--rows " + arg + ": expected FROM:TO, rows counted from 0");
   }
   if (range.from > range.to) {
-    throw UsageError("--rows " + spec + ": FROM is after TO");
+    throw UsageError("--rows " + arg + ": FROM is after TO");
   }
   if (range.to >= rows) {
-    throw UsageError("--rows " + spec + ": the table has " + std::to_string(rows) +
+    throw UsageError("--rows " + arg + ": the table has " + std::to_string(rows) +
                      " rows (0 to " + std::to_string(rows - 1) + ")");
   }
   return range;

@@ -26,7 +26,7 @@ struct SortKey {
   bool caseInsensitive = false;
 };
 
-SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& spec);
+SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& arg);
 
 // The criteria for `keys`, in order: a text key sorted case-insensitively
 // gets that collation, every other key its column's own.
@@ -38,7 +38,7 @@ struct SearchKey {
   std::string text;  // the value's text form, when not null
 };
 
-SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::string& spec);
+SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::string& arg);
 
 // COL,COL,...: indexes in the order given, repeats kept.
 std::vector<int> ParseColumnList(const std::vector<ColumnSpec>& columns,
@@ -50,6 +50,6 @@ struct RowRange {
 };
 
 // FROM:TO, rows counted from 0, both ends included; within `rows` rows.
-RowRange ParseRowRange(const std::string& spec, std::int64_t rows);
+RowRange ParseRowRange(const std::string& arg, std::int64_t rows);
 
 }  // namespace tbltool
