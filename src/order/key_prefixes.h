@@ -168,9 +168,15 @@ struct PrefixPlan {
 bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan,
                   unsigned firstKey = 0);
 bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
-// The same, with key k's value read from keyRows[k] (the key search writes
-// one stored row per criterion).
-bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix);
+// A value in the stored form: the layout it is read by and the row holding it.
+struct StoredValueAt {
+  const ColumnDesc* column;
+  const unsigned char* row;
+};
+// The same, with key k's value read from keys[k], each laid out as its
+// planned column is but for where the slot lies (the key search keeps every
+// key value in a row of its own).
+bool EncodeKeyPrefix(const PrefixPlan& plan, const StoredValueAt* keys, std::uint64_t* prefix);
 
 // Whether the table's prefixes may be read now at all, and for position p.
 inline bool PrefixesCurrent(const TempTableImpl* impl) {

@@ -23,6 +23,7 @@
 #include "support/codes.h"
 #include "support/criteria.h"
 #include "support/directory.h"
+#include "support/fast_paths.h"
 #include "support/fault_sweep.h"
 
 namespace {
@@ -31,12 +32,6 @@ using namespace tmptbl_test;
 using tmptbl::TableAccess;
 
 constexpr TovULong kOwn = CTovOrderCriterias::kColumnCollation;
-
-// Turns prefixes off for a scope.
-struct PrefixesOff {
-  PrefixesOff() { tmptbl::EnableKeyPrefixes(false); }
-  ~PrefixesOff() { tmptbl::EnableKeyPrefixes(true); }
-};
 
 // The collations a key on a column of `type` is tried with.
 std::vector<TovULong> CollationsOf(Type type) {
