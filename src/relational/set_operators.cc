@@ -99,9 +99,12 @@ struct Merge {
   RowDirectory* dirB() const { return TableAccess::Impl(b)->directory; }
   TovLong rowsA() const { return dirA()->rowCount; }
   TovLong rowsB() const { return dirB()->rowCount; }
-  // A's row `row`, at position `at`, against the first row of B's run `run`,
-  // B's cursor on it. Different prefixes decide without the rows.
+  // A's row `row`, at position `at`, against the first row of B's run `run`.
+  // B's cursor is put on that row first, as every comparison of the merge
+  // leaves it, whether or not the prefixes decide (a directory entry, no
+  // row read). Different prefixes decide without the rows.
   int Compare(TovLong at, const unsigned char* row, const RunCursor& run) const {
+    const unsigned char* rowB = RowAt(b, run.start());
     if (prefixes) {
       const TempTableImpl* implA = TableAccess::Impl(a);
       const TempTableImpl* implB = TableAccess::Impl(b);
@@ -111,7 +114,7 @@ struct Merge {
         if (x != y) return x < y ? -1 : 1;
       }
     }
-    return CompareOperandRows(a, criteria, row, RowAt(b, run.start()));
+    return CompareOperandRows(a, criteria, row, rowB);
   }
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
 #include "support/codes.h"
+#include "support/fast_paths.h"
 #include "support/tables.h"
 
 namespace tmptbl {
@@ -115,6 +117,55 @@ TEST(SetOperators, GiveEachOperatorsRowsInItsOrder) {
     EXPECT_EQ(ReadIntRows(*got), c.want);
     EXPECT_EQ(got->getRowQty(), static_cast<TovLong>(c.want.size()));
     EXPECT_EQ(TableAccess::Impl(*got)->fillState, c.want.empty() ? kFillEmpty : kFillFilled);
+  }
+}
+
+TEST(SetOperators, LeaveBothCursorsWhereTheirMergeLeftThem) {
+  // Each comparison of a merge stands B's cursor on the B run it compares
+  // with, whether or not the key prefixes decide it without the rows; A's
+  // stands on the run it walks. The cursors end alike with prefixes and
+  // without: with every B row above A's, B's on its first row.
+  auto range = [](std::int64_t from, std::int64_t count, std::int64_t step) {
+    IntRows rows;
+    for (std::int64_t k = 0; k < count; ++k) rows.push_back({from + (k * step) % (count * step)});
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    IntRows a, b;
+    std::optional<TovLong> bCursor;  // where the merge leaves B's cursor, when fixed here
+  } cases[] = {
+      {"B above A", range(0, 100, 1), range(200, 100, 1), 0},
+      {"B below A", range(200, 100, 1), range(0, 100, 1), std::nullopt},
+      {"interleaved, with ties", range(0, 120, 7), range(3, 90, 5), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    for (const NamedOperator& op : kOperators) {
+      if (op.op == &CTovTempTable::UnionAll) continue;  // sorts nothing
+      SCOPED_TRACE(testing::Message() << c.name << ", " << op.name);
+      std::vector<std::int32_t> cursors[2];
+      for (bool prefixes : {true, false}) {
+        std::optional<tmptbl_test::PrefixesOff> off;
+        if (!prefixes) off.emplace();
+        HostTestScope host;
+        TablePtr a = MakeIntTable(1, c.a), b = MakeIntTable(1, c.b);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->Absolute(13), eTovTrue);
+        ASSERT_EQ(b->Absolute(57), eTovTrue);
+        TablePtr got((a.get()->*op.op)(*b));
+        ASSERT_NE(got, nullptr);
+        for (CTovTempTable* t : {a.get(), b.get()}) {
+          const RowDirectory* dir = TableAccess::Impl(*t)->directory;
+          EXPECT_EQ(dir->current, RowDirAddress(dir, dir->cursor));
+          cursors[prefixes].push_back(dir->cursor);
+        }
+      }
+      EXPECT_EQ(cursors[true], cursors[false]);
+      const bool merges = std::string(op.name) != "Union";  // a union walks B again to copy
+      if (c.bCursor && merges) {
+        EXPECT_EQ(cursors[true][1], *c.bCursor);
+      }
+    }
   }
 }
 
