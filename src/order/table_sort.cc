@@ -175,6 +175,12 @@ ETovBoolean CTovTempTable::getboundsM(TovLong* lo, TovLong* hi) {
 
 ETovBoolean CTovTempTable::initSort(const CTovOrderCriterias& criteria, ETovSorting mode) {
   if (impl_ == nullptr || impl_->fillState != kFillFilled) return eTovFalse;
+  // An engine whose stacks were never given sorts nothing, and would answer
+  // its caller as for a sorted table: no phase is opened that cannot sort.
+  if (!TableAccess::CanSort(*this)) {
+    ReportCode(kNoMemory);
+    return eTovFalse;
+  }
   // The copy is made and checked before the table changes; it goes with
   // this scope unless it is installed.
   std::unique_ptr<CTovOrderCriterias> copy(CopyCriteria(criteria));

@@ -29,6 +29,7 @@
 #include "order/runs.h"
 #include "relational/steps.h"
 #include "storage/arena.h"
+#include "storage/derived_table.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
 #include "storage/row_format.h"
@@ -60,10 +61,11 @@ bool ProjectableList(const TTabState* source, int count, const int* list) {
 // the code reported (40968 without memory, 40972 for a descriptor handle
 // without its state, 40971 from the projection).
 TablePtr NewProjectedTable(const TTabState& source, int count, const int* list) {
-  TablePtr table(new CTovTempTable());
-  TempTableImpl* impl = table != nullptr ? TableAccess::Impl(*table) : nullptr;
-  if (impl != nullptr) impl->descriptor = new CTovTTab();
-  if (impl == nullptr || impl->descriptor == nullptr) {
+  TablePtr table(NewResultTable());
+  if (table == nullptr) return nullptr;
+  TempTableImpl* impl = TableAccess::Impl(*table);
+  impl->descriptor = new CTovTTab();
+  if (impl->descriptor == nullptr) {
     ReportCode(kNoMemory);
     return nullptr;
   }

@@ -73,18 +73,6 @@ Answer CaseFor(SetOp op, Operand a, Operand b) {
   return Answer::kNoOperand;
 }
 
-// A copy of `source` for a result: null, 40968 reported, when a table that
-// has an implementation came out without one (a copy of a missing table has
-// none, as it should).
-CTovTempTable* CopyForResult(const CTovTempTable& source) {
-  TablePtr copy(new CTovTempTable(source));
-  if (copy == nullptr || (TableAccess::Impl(source) != nullptr && TableAccess::Impl(*copy) == nullptr)) {
-    ReportCode(kNoMemory);
-    return nullptr;
-  }
-  return copy.release();
-}
-
 // The two sorted operands of a merge, their criteria and its result.
 struct Merge {
   CTovTempTable& a;
@@ -251,7 +239,7 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
         TablePtr twin;
         CTovTempTable* b = &right;
         if (&right == &left) {
-          twin.reset(CopyForResult(left));
+          twin.reset(NewResultCopy(left));
           if (twin == nullptr) return guard.Reported();
           b = twin.get();
         }
@@ -265,7 +253,7 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
             return guard.Leave(nullptr);
           case Answer::kCopyLeft:
           case Answer::kCopyRight:
-            result.reset(CopyForResult(answer == Answer::kCopyLeft ? left : right));
+            result.reset(NewResultCopy(answer == Answer::kCopyLeft ? left : right));
             return result != nullptr ? guard.Leave(result.get()) : guard.Reported();
           case Answer::kEmptyLeft:
           case Answer::kEmptyRight:
@@ -290,7 +278,7 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
 using namespace tmptbl;
 
 CTovTempTable* CTovTempTable::Distinct() {
-  if (OperandOf(*this) != Operand::kFilled) return CopyForResult(*this);
+  if (OperandOf(*this) != Operand::kFilled) return NewResultCopy(*this);
   return RunForResult(
       [&](const GuardedOp<CTovTempTable*>& guard, TablePtr& result) -> GuardedExit<CTovTempTable*> {
         TablePtr made(NewDerivedTable(*this));

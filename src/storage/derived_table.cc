@@ -16,16 +16,6 @@ namespace {
 
 using TablePtr = std::unique_ptr<CTovTempTable>;
 
-// A new, default-constructed table with its implementation; null, 40968
-// reported, without memory.
-TablePtr NewBareTable() {
-  TablePtr table(new CTovTempTable());
-  if (table == nullptr || TableAccess::Impl(*table) == nullptr) {
-    ReportCode(kNoMemory);
-    return nullptr;
-  }
-  return table;
-}
 
 // A handle sharing `source`'s state, or null with 40968 reported.
 template <typename Handle>
@@ -37,9 +27,28 @@ Handle* ShareOrReport(const Handle& source) {
 
 }  // namespace
 
+CTovTempTable* NewResultTable() {
+  TablePtr table(new CTovTempTable());
+  if (table == nullptr || TableAccess::Impl(*table) == nullptr || !TableAccess::CanSort(*table)) {
+    ReportCode(kNoMemory);
+    return nullptr;
+  }
+  return table.release();
+}
+
+CTovTempTable* NewResultCopy(const CTovTempTable& source) {
+  TablePtr copy(new CTovTempTable(source));
+  const bool lostImpl = copy != nullptr && TableAccess::Impl(source) != nullptr && TableAccess::Impl(*copy) == nullptr;
+  if (copy == nullptr || lostImpl || !TableAccess::CanSort(*copy)) {
+    ReportCode(kNoMemory);
+    return nullptr;
+  }
+  return copy.release();
+}
+
 CTovTempTable* NewDerivedTable(const CTovTempTable& left) {
   const TempTableImpl* source = TableAccess::Impl(left);
-  TablePtr table = NewBareTable();
+  TablePtr table(NewResultTable());
   if (table == nullptr) return nullptr;
   TempTableImpl* impl = TableAccess::Impl(*table);
   if (source->storage != nullptr) {
@@ -58,7 +67,7 @@ CTovTempTable* NewDerivedTable(const CTovTempTable& left) {
 
 CTovTempTable* NewEmptyDerivedTable(const CTovTempTable& operand) {
   const TempTableImpl* source = TableAccess::Impl(operand);
-  TablePtr table = NewBareTable();
+  TablePtr table(NewResultTable());
   if (table == nullptr) return nullptr;
   if (source != nullptr && source->descriptor != nullptr) {
     TempTableImpl* impl = TableAccess::Impl(*table);

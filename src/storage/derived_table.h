@@ -15,6 +15,19 @@
 
 namespace tmptbl {
 
+// A new, default-constructed table for an operator to hand back, with its
+// implementation and its sort engine's stacks: a table without them could
+// never be sorted (its sorts would answer as for a sorted table), so it is
+// no result. Null, 40968 reported (thrown when the account asks for it),
+// when either is missing.
+CTovTempTable* NewResultTable();
+
+// A copy of `source` (copy constructor) for an operator to hand back: null,
+// 40968 reported, when the copy lost the implementation `source` has, or
+// its stacks (a copy of a table without implementation has none, as it
+// should).
+CTovTempTable* NewResultCopy(const CTovTempTable& source);
+
 // A new table on `left` (which has an implementation): sharing left's arena
 // and descriptor, left's fill state, a fresh empty directory, no criteria,
 // sortMode 0, its cursor on no row. Null when a piece cannot be had: 40968 is

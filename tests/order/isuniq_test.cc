@@ -275,7 +275,13 @@ TEST(Isuniq, EndsWhenTheTableOrItsEngineCannotSort) {
       }
       ASSERT_NE(TableAccess::Impl(*table), nullptr);
       CriteriaPtr keys = MakeCriteria({{1, eTovDescending}});
-      if (c.kind != kRefusingNotSorting) {
+      if (c.kind == kNoStacks) {
+        // Sorting, as a phase opened before the stacks went missing would
+        // leave it (initSort opens none without them).
+        ASSERT_EQ(table->setCriteria(*keys), eTovTrue);
+        TableAccess::Impl(*table)->sortMode = eTovSortPlain | 1;
+        SetMark(*table, 0);
+      } else if (c.kind != kRefusingNotSorting) {
         // Sorting: an open phase (mode 0 marks nothing, so the refusing
         // setbounds is not asked), a mark left on row 0.
         ASSERT_EQ(table->initSort(*keys, eTovSortPlain), eTovTrue);

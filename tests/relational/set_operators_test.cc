@@ -169,6 +169,30 @@ TEST(SetOperators, LeaveBothCursorsWhereTheirMergeLeftThem) {
   }
 }
 
+TEST(SetOperators, NeverHandBackATableThatCannotSort) {
+  // The result's sort engine loses a stack to the allocator: the operator
+  // fails with 40968 (or null) instead of handing back a table whose sorts
+  // would do nothing and answer as if sorted; nothing leaks.
+  for (bool raise : {true, false}) {
+    for (std::int64_t successes : {1, 2}) {  // after the object: its first stack, or its second
+      for (const NamedOperator& op : kOperators) {
+        SCOPED_TRACE(testing::Message() << op.name << (raise ? " (raised)" : " (quiet)") << ", allocation "
+                                        << successes + 1);
+        HostTestScope host(raise);
+        TablePtr a = MakeIntTable(1, Ints({5, 3, 9, 1})), b = MakeIntTable(1, Ints({7, 2, 3, 8}));
+        ASSERT_TRUE(a && b);
+        host.FailAllocationAfter(successes);
+        const auto [code, made] = tmptbl_test::Catch([&] { return (a.get()->*op.op)(*b); });
+        TablePtr got(made);
+        host.Disarm();
+        EXPECT_EQ(host.InjectedFailures(), 1);
+        EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(code, raise ? kNoMemory : 0);
+      }
+    }
+  }
+}
+
 TEST(Distinct, KeepsTheFirstRowOfEachRunInOrder) {
   HostTestScope host;
   TablePtr t = MakeIntTable(2, {{2, 1}, {1, kNull}, {2, 1}, {1, 5}, {1, kNull}});
