@@ -6,7 +6,11 @@
 // doubles order NaN after every number and equal to NaN, -0 equal to +0; an
 // interval is negative only when its sign word is 1 and its magnitude is not
 // zero, so -0 equals +0 and a stray sign word cannot make the order cyclic.
-// Only the sign of a result is defined.
+// Only the sign of a result is defined. Keep these two rules as they are
+// rather than reading IEEE comparison or the sign word literally: the tie
+// ranks (order/tie_ranks.h) give one rank to a class of equal rows, and are
+// right only because "equal" here is an equivalence (NaN equal to NaN; a
+// magnitude 0 equal to +0 whatever its sign word).
 #pragma once
 
 #include <cstdint>

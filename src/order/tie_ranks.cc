@@ -221,12 +221,18 @@ class Ranker {
   // the keys the prefix holds whole; past the next one too when it is a
   // packed number, a text or bits and every row has the first's value. -1
   // when the run cannot be told apart by a later prefix.
-  long RestartKey(const std::uint32_t* run, std::int64_t count) const {
-    const long whole = static_cast<long>(plan_.firstKey) + plan_.exactKeys;
+  //
+  // A fixed-size key that the prefix cut short is encoded again from its
+  // first byte, which a second prefix holds more of only when keys held
+  // whole came before it. With none before it (exactKeys 0) it already began
+  // the prefix: a second prefix from it would hold the very bytes the run
+  // shares, and tell nothing apart, so the run goes to the full comparison.
+  std::int64_t RestartKey(const std::uint32_t* run, std::int64_t count) const {
+    const std::int64_t whole = std::int64_t{plan_.firstKey} + plan_.exactKeys;
     if (plan_.exactKeys == plan_.count) return whole;
     const std::uint16_t storageClass = plan_.keys[plan_.exactKeys].column->storageClass;
     const bool fixed = storageClass >= kClassDouble && storageClass <= kClassTimestamp;
-    if (fixed) return plan_.exactKeys == 0 ? -1 : whole;  // encoded again from its first byte
+    if (fixed) return plan_.exactKeys == 0 ? -1 : whole;
     return AllEqualIn(run, count, static_cast<unsigned>(whole)) ? whole + 1 : -1;
   }
 
@@ -236,7 +242,7 @@ class Ranker {
   // run's prefixes as they were, when the run is not such a run or a row has
   // no second prefix.
   bool RankByLaterKeys(std::uint32_t* run, std::uint32_t* spare, std::int64_t count, std::uint64_t word) {
-    const long restart = RestartKey(run, count);
+    const std::int64_t restart = RestartKey(run, count);
     if (restart < 0) return false;
     if (!Compares(static_cast<unsigned>(restart))) {  // nothing left to compare: the rows are equal
       for (std::int64_t t = 0; t < count; ++t) ranks_[run[t]] = 0;

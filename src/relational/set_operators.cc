@@ -122,7 +122,6 @@ bool UnionRuns(Merge& m) {
     }
     if (!EmitRow(m.result, row)) return false;
   }
-  TableAccess::Impl(m.result)->fillState = kFillInserting;
   RowDirectory* dir = m.dirB();
   const TovLong last = m.rowsB() - 1;
   for (TovLong j = 0; j <= last;) {
@@ -138,7 +137,6 @@ bool UnionRuns(Merge& m) {
 // UnionAll: every A row by reference, then a copy of every B row, each in
 // its directory's order; nothing is sorted.
 bool UnionAllRows(CTovTempTable& a, CTovTempTable& b, CTovTempTable& result) {
-  TableAccess::Impl(result)->fillState = kFillInserting;
   for (TovLong i = 0; i < a.getRowQty(); ++i) {
     if (!EmitRow(result, RowAt(a, i))) return false;
   }

@@ -288,8 +288,15 @@ TEST(Isuniq, EndsWhenTheTableOrItsEngineCannotSort) {
         SetMark(*table, 0);
       }
       const auto records = TableKeys(*table);
+      const std::vector<const unsigned char*> rows = RowAddresses(*table);
       host.ResetCounts();
       Caught<ETovBoolean> got = Catch([&] { return table->isuniq(0, 2); });
+      if (c.kind == kRefusingSorting) {
+        // It ended before its sort: the rows as they were, no row compared.
+        EXPECT_EQ(RowAddresses(*table), rows);
+        EXPECT_EQ(host.Calls(HostOp::kUnpackFrom), 0);
+        EXPECT_EQ(host.Calls(HostOp::kStrcmp), 0);
+      }
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? c.code : 0);
       // The lists it builds are guarded too; isuniq itself is left only

@@ -425,6 +425,49 @@ TEST(SearchKeyTypes, ComparesThePackedKeyAsGivenNotItsConversion) {
   }
 }
 
+TEST(SearchKeyPrefixes, ReadTheSecondKeyAsTheRowsDo) {
+  // A year-month interval is held whole in the prefix, so a text key
+  // follows it there: over (year-month, text) rows with NULL texts, every
+  // key (stored, absent, null in either place) gives the same answer and
+  // cursor with prefixes as without.
+  ValuePool pool;
+  CTovYM ymColumn;
+  CTovChar textColumn;
+  std::vector<std::vector<CTovData*>> rows;
+  const char16_t* texts[] = {u"pear", nullptr, u"apple", u"pea", u"", nullptr};
+  for (int k = 0; k < 24; ++k) {
+    const char16_t* text = texts[k % 6];
+    rows.push_back({pool.Make<CTovYM>(static_cast<TovULong>(k % 4), k % 8 < 4 ? 0u : 1u),
+                    text != nullptr ? pool.Text(text) : pool.NullText()});
+  }
+  std::vector<std::vector<CTovData*>> keys = rows;
+  keys.push_back({pool.Make<CTovYM>(2, 0), pool.Text(u"peach")});
+  keys.push_back({pool.Make<CTovYM>(9, 0), pool.Text(u"pear")});
+  keys.push_back({pool.Make<CTovYM>(), pool.Text(u"pear")});
+  keys.push_back({pool.Make<CTovYM>(1, 1), pool.Text(u"a")});
+  for (const Keys& order : {Keys{{0}, {1}}, Keys{{0, eTovDescending}, {1}}, Keys{{0}, {1, eTovDescending}}}) {
+    std::vector<std::pair<ETovBoolean, std::int32_t>> answers[2];
+    for (bool prefixes : {true, false}) {
+      std::optional<PrefixesOff> off;
+      if (!prefixes) off.emplace();
+      HostTestScope host;
+      TablePtr table = MakeTable({&ymColumn, &textColumn}, rows);
+      ASSERT_TRUE(table);
+      ASSERT_TRUE(SortForSearch(*table, order));
+      ASSERT_EQ(tmptbl::PrefixesCurrent(TableAccess::Impl(*table)), prefixes);
+      for (const auto& values : keys) {
+        std::unique_ptr<CTovIRow> key = ValueRow(values);
+        ASSERT_EQ(table->Absolute(5), eTovTrue);
+        const ETovBoolean found = table->Search(*key);
+        const Cursor at = CursorOf(*table);
+        EXPECT_EQ(at.current, RowAddress(*table, at.row));
+        answers[prefixes].push_back({found, at.row});
+      }
+    }
+    EXPECT_EQ(answers[true], answers[false]);
+  }
+}
+
 // --- The key checks ---------------------------------------------------------
 
 // A copy (constructed or assigned) of a sorted table holds the same

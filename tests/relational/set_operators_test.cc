@@ -193,6 +193,26 @@ TEST(SetOperators, NeverHandBackATableThatCannotSort) {
   }
 }
 
+TEST(SetOperators, GiveBackTheOperandsRankingMemory) {
+  // Sorting operands of 64 and more rows with ties takes the memory that
+  // ranks the ties; closing each operand's sort gives it back, so neither
+  // holds it after the call (the prefixes and ranks they keep for a search
+  // are another block).
+  IntRows a, b;
+  for (std::int64_t k = 0; k < 200; ++k) a.push_back({k % 7, k % 3});
+  for (std::int64_t k = 0; k < 90; ++k) b.push_back({k % 5, k % 3});
+  for (const NamedOperator& op : kOperators) {
+    SCOPED_TRACE(op.name);
+    HostTestScope host;
+    TablePtr left = MakeIntTable(2, a), right = MakeIntTable(2, b);
+    ASSERT_TRUE(left && right);
+    TablePtr got((left.get()->*op.op)(*right));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(TableAccess::Impl(*left)->sortScratch, nullptr);
+    EXPECT_EQ(TableAccess::Impl(*right)->sortScratch, nullptr);
+  }
+}
+
 TEST(Distinct, KeepsTheFirstRowOfEachRunInOrder) {
   HostTestScope host;
   TablePtr t = MakeIntTable(2, {{2, 1}, {1, kNull}, {2, 1}, {1, 5}, {1, kNull}});
@@ -315,9 +335,11 @@ TEST(SetOperators, RefuseOperandsOfDifferentLayouts) {
     TablePtr ints = MakeIntTable(1, Ints({1, 2}));
     TablePtr texts = MakeTable({v.Text(u"")}, {{v.Text(u"x")}});
     TablePtr pairs = MakeIntTable(2, {{1, 2}});
-    ASSERT_TRUE(ints && texts && pairs);
+    // Both packed, in slots alike: the types differ, so their packed forms do.
+    TablePtr doubles = MakeTable({v.Make<CTovDouble>()}, {{v.Make<CTovDouble>(1.0)}});
+    ASSERT_TRUE(ints && texts && pairs && doubles);
     for (const NamedOperator& o : kOperators) {
-      for (CTovTempTable* other : {texts.get(), pairs.get()}) {
+      for (CTovTempTable* other : {texts.get(), pairs.get(), doubles.get()}) {
         SCOPED_TRACE(testing::Message() << o.name << (raise ? " raised" : " quiet"));
         host.ResetCounts();
         int code = 0;
@@ -335,12 +357,13 @@ TEST(SetOperators, RefuseOperandsOfDifferentLayouts) {
 
 // --- The case tables ---------------------------------------------------------
 
-enum class State { kMissing, kCreated, kInserting, kCommittedEmpty, kFilled };
-const State kStates[] = {State::kMissing, State::kCreated, State::kInserting, State::kCommittedEmpty,
-                         State::kFilled};
+enum class State { kMissing, kConstructed, kCreated, kInserting, kCommittedEmpty, kFilled };
+const State kStates[] = {State::kMissing,   State::kConstructed,    State::kCreated,
+                         State::kInserting, State::kCommittedEmpty, State::kFilled};
 const char* NameOf(State s) {
   switch (s) {
     case State::kMissing: return "missing";
+    case State::kConstructed: return "constructed, never created";
     case State::kCreated: return "created";
     case State::kInserting: return "inserting";
     case State::kCommittedEmpty: return "committed empty";
@@ -356,6 +379,7 @@ TablePtr TableIn(State s, int columns) {
     t->Drop();
     return t;
   }
+  if (s == State::kConstructed) return t;
   ValuePool v;
   CTovRow defs(columns);
   for (int k = 0; k < columns; ++k) defs[k].setData(v.NullInt());
@@ -432,6 +456,10 @@ TEST(SetOperatorCases, AnswerOperandsThatAreNotBothFilled) {
               EXPECT_EQ(impl->fillState, kFillEmpty);
               EXPECT_EQ(impl->directory, nullptr);
               EXPECT_EQ(impl->storage, nullptr);
+              if (source->descriptor == nullptr) {  // an operand without columns gives none
+                EXPECT_EQ(impl->descriptor, nullptr);
+                break;
+              }
               ASSERT_NE(impl->descriptor, nullptr);
               EXPECT_EQ(impl->descriptor->state(), source->descriptor->state());
               break;
