@@ -33,6 +33,7 @@
 
 #include "KySqlData.h"
 #include "foundation/host_sort_key.h"
+#include "foundation/tuning.h"
 #include "order/tie_ranks.h"
 #include "storage/arena.h"
 #include "storage/descriptor.h"
@@ -70,10 +71,6 @@ struct KeyPrefixes {
   PrefixPlan* plan;               // into the block: what built them, read only while `built`
                                   // (the key search encodes its key under it, without planning again)
 };
-
-// Groups smaller than this are sorted the full way: building would cost more
-// than it saves.
-inline constexpr TovLong kPrefixMinRows = 16;
 
 // Makes sure the table has a prefix block with room for every row, taking
 // one (and giving back a smaller one) when needed; without memory the table

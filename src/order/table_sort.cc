@@ -93,9 +93,8 @@ ETovBoolean SortGroupwise(CTovTempTable& table, TovLong lo, TovLong hi, TovLong*
     ReportCode(kNoMemory);
     return eTovFalse;
   }
-  constexpr int kReportRuns = 4;
-  const TovLong result = table.utl_WaveOrderH(kReportRuns, lo, hi);
-  if (result == 0x7FFFFFFF) return eTovFalse;
+  const TovLong result = table.utl_WaveOrderH(eTovWaveSortRuns, lo, hi);
+  if (result == CTovOrder::kWaveRefused) return eTovFalse;
   if (firstDuplicate != nullptr) *firstDuplicate = result;
   return eTovTrue;
 }

@@ -14,13 +14,6 @@
 namespace tmptbl {
 namespace {
 
-// Positions sampled to tell whether a group has ties worth ranking: any tie
-// in a sample this large means a large share of tied rows in the group.
-constexpr std::int64_t kTieSample = 2048;
-// Runs that the run sort orders by insertion before merging.
-constexpr std::int64_t kInsertionRun = 8;
-// Positions ahead of the walk whose rows are fetched into the cache.
-constexpr std::int64_t kRowsAhead = 16;
 
 // The end of the run of positions from `start` whose keys equal its key, in
 // positions sorted by `keys`: the first of items[start..count-1] with
@@ -335,13 +328,13 @@ bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, 
       FetchIntoCache(reinterpret_cast<const unsigned char*>(keys + sorted[t]));
       FetchIntoCache(reinterpret_cast<const unsigned char*>(&RowDirRef(dir, static_cast<TovLong>(sorted[t]))));
     }
-    if (t >= kRowsAhead && t - kRowsAhead < count) RowDirFetchAhead(dir, sorted[t - kRowsAhead]);
+    if (t >= kRowsFetchedAhead && t - kRowsFetchedAhead < count) RowDirFetchAhead(dir, sorted[t - kRowsFetchedAhead]);
   };
   std::int64_t fetched = 0;
-  for (; fetched < 2 * kRowsAhead; ++fetched) fetch(fetched);
+  for (; fetched < 2 * kRowsFetchedAhead; ++fetched) fetch(fetched);
   for (std::int64_t start = 0; start < count;) {
     const std::int64_t end = RunEnd(keys, sorted, start, count);
-    for (; fetched < end + 2 * kRowsAhead; ++fetched) fetch(fetched);
+    for (; fetched < end + 2 * kRowsFetchedAhead; ++fetched) fetch(fetched);
     ranker.RankRun(sorted + start, spare + start, end - start);
     start = end;
   }
