@@ -123,9 +123,20 @@ inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
-// The bits of a stored prefix that a key's prefix (made by EncodeKeyPrefix)
-// is compared with: all but the exact flag.
+// The bits of a stored prefix that hold keys: all but the exact flag.
 inline constexpr std::uint64_t kPrefixValueBits = ~kPrefixExact;
+
+// The prefix-word rule for words made apart (two operands' prefixes, a
+// search key's and a row's): their keys alone, the exact flag masked (a
+// rank says something only within the block that gave it), compared as
+// unsigned. -1 or 1 decide the rows' order (the safety rule "order"); 0
+// says nothing, and the rows must be compared. Both words must have been
+// made under plans that encode every key alike.
+inline int ComparePrefixWords(std::uint64_t a, std::uint64_t b) {
+  a &= kPrefixValueBits;
+  b &= kPrefixValueBits;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Moves the prefixes with the rows that exchange swaps at i and j; when only
 // one of them lies inside the covered range, the prefixes are dropped.

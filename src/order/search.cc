@@ -293,8 +293,8 @@ class KeySearch {
   // first, under each criterion's direction.
   int CompareRow(TovLong p) {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
-      const std::uint64_t rowPrefix = impl_->prefixes->keys[p] & kPrefixValueBits;
-      if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
+      const int order = ComparePrefixWords(impl_->prefixes->keys[p], keyPrefix_);
+      if (order != 0) return order;
       FetchTiedRows(p);
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
