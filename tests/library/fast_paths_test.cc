@@ -147,6 +147,15 @@ struct Inputs {
 
 TablePtr Make(const Inputs& in, const ModelRows& rows) { return MakeModelTable(in.types, rows); }
 
+// A, made from the inputs, and a transcript that names its rows; null (a
+// failure recorded) when the table cannot be made.
+TablePtr OperandA(const Inputs& in, Transcript& out) {
+  TablePtr a = Make(in, in.a);
+  EXPECT_TRUE(a);
+  if (a) out = Transcript({a.get()});
+  return a;
+}
+
 // Random sort keys over the columns: 1 to 3, any direction, a text key under
 // its own collation or either of the host's.
 Keys RandomKeys(const Types& types, std::mt19937& rng) {
@@ -200,9 +209,8 @@ std::unique_ptr<CTovIRow> RandomSearchKey(ValuePool& pool, const Types& types, c
 // phase, searches it, updates a row, searches and sorts again.
 void SortAndSearch(const Inputs& in, HostTestScope& host, Transcript& out) {
   std::mt19937 rng(in.seed);
-  TablePtr a = Make(in, in.a);
-  ASSERT_TRUE(a);
-  out = Transcript({a.get()});
+  TablePtr a = OperandA(in, out);
+  if (!a) return;
   host.ResetCounts();
   const Keys keys = RandomKeys(in.types, rng);
   CriteriaPtr list = MakeCriteria(keys);
@@ -247,9 +255,8 @@ void SortAndSearch(const Inputs& in, HostTestScope& host, Transcript& out) {
 // isuniq over a random range of A, sorting or not.
 void Uniqueness(const Inputs& in, HostTestScope& host, Transcript& out) {
   std::mt19937 rng(in.seed);
-  TablePtr a = Make(in, in.a);
-  ASSERT_TRUE(a);
-  out = Transcript({a.get()});
+  TablePtr a = OperandA(in, out);
+  if (!a) return;
   const TovLong rows = a->getRowQty();
   if (rows == 0) return;
   CriteriaPtr list = MakeCriteria(RandomKeys(in.types, rng));
@@ -264,6 +271,17 @@ void Uniqueness(const Inputs& in, HostTestScope& host, Transcript& out) {
   out.Table("A", a.get());
 }
 
+// What an operator hands back and leaves behind: its code, the account, the
+// result and each operand.
+void RecordResult(Transcript& out, HostTestScope& host, const char* name, int code, const CTovTempTable* result,
+                  const CTovTempTable* a, const CTovTempTable* b = nullptr) {
+  out.Say(std::string(name) + " code " + std::to_string(code));
+  out.Account(host);
+  out.Table("result", result);
+  out.Table("A", a);
+  if (b != nullptr) out.Table("B", b);
+}
+
 // One relational operator over A and B.
 void Operator(const Inputs& in, HostTestScope& host, Transcript& out,
               CTovTempTable* (CTovTempTable::*op)(CTovTempTable&), const char* name) {
@@ -273,32 +291,23 @@ void Operator(const Inputs& in, HostTestScope& host, Transcript& out,
   host.ResetCounts();
   const auto [code, made] = Catch([&] { return (a.get()->*op)(*b); });
   TablePtr result(made);
-  out.Say(std::string(name) + " code " + std::to_string(code));
-  out.Account(host);
-  out.Table("result", result.get());
-  out.Table("A", a.get());
-  out.Table("B", b.get());
+  RecordResult(out, host, name, code, result.get(), a.get(), b.get());
 }
 
 void Distinct(const Inputs& in, HostTestScope& host, Transcript& out) {
-  TablePtr a = Make(in, in.a);
-  ASSERT_TRUE(a);
-  out = Transcript({a.get()});
+  TablePtr a = OperandA(in, out);
+  if (!a) return;
   host.ResetCounts();
   const auto [code, made] = Catch([&] { return a->Distinct(); });
   TablePtr result(made);
-  out.Say("Distinct code " + std::to_string(code));
-  out.Account(host);
-  out.Table("result", result.get());
-  out.Table("A", a.get());
+  RecordResult(out, host, "Distinct", code, result.get(), a.get());
 }
 
 // Projection onto a random list of A's columns that can be projected.
 void Project(const Inputs& in, HostTestScope& host, Transcript& out) {
   std::mt19937 rng(in.seed);
-  TablePtr a = Make(in, in.a);
-  ASSERT_TRUE(a);
-  out = Transcript({a.get()});
+  TablePtr a = OperandA(in, out);
+  if (!a) return;
   std::vector<int> list;
   for (unsigned n = 1 + rng() % 3; n > 0; --n) {
     const int k = static_cast<int>(rng() % in.types.size());
@@ -309,18 +318,14 @@ void Project(const Inputs& in, HostTestScope& host, Transcript& out) {
   host.ResetCounts();
   const auto [code, made] = Catch([&] { return a->Projection(static_cast<int>(list.size()), list.data()); });
   TablePtr result(made);
-  out.Say("Projection code " + std::to_string(code));
-  out.Account(host);
-  out.Table("result", result.get());
-  out.Table("A", a.get());
+  RecordResult(out, host, "Projection", code, result.get(), a.get());
 }
 
 // One aggregate over a random column and range of A.
 void Aggregate(const Inputs& in, HostTestScope& host, Transcript& out) {
   std::mt19937 rng(in.seed);
-  TablePtr a = Make(in, in.a);
-  ASSERT_TRUE(a);
-  out = Transcript({a.get()});
+  TablePtr a = OperandA(in, out);
+  if (!a) return;
   const TovLong rows = a->getRowQty();
   if (rows == 0) return;
   if (rng() % 3 == 0) {
