@@ -217,7 +217,8 @@ void SortAndSearch(const Inputs& in, HostTestScope& host, Transcript& out) {
   out.Answer("initSort", Catch([&] { return a->initSort(*list, eTovSortGroupsSearchable); }));
   const TovLong rows = a->getRowQty();
   if (rows > 0) {
-    const auto [lo, hi] = RandomRange(rows, rng);
+    const std::pair<TovLong, TovLong> range = RandomRange(rows, rng);
+    const TovLong lo = range.first, hi = range.second;
     out.Answer("utl_WaveOrderH", Catch([&] { return a->utl_WaveOrderH(4, lo, hi); }));
     out.Table("A sorted", a.get());
     TovLong s = lo, e = hi;
@@ -264,7 +265,8 @@ void Uniqueness(const Inputs& in, HostTestScope& host, Transcript& out) {
     a->initSort(*list, eTovSortGroupsSearchable);
     a->utl_WaveOrderH(4, 0, rows - 1);  // run marks a later walk would read
   }
-  const auto [lo, hi] = RandomRange(rows, rng);
+  const std::pair<TovLong, TovLong> range = RandomRange(rows, rng);
+  const TovLong lo = range.first, hi = range.second;
   host.ResetCounts();
   out.Answer("isuniq", Catch([&] { return a->isuniq(lo, hi); }));
   out.Account(host);
@@ -335,7 +337,8 @@ void Aggregate(const Inputs& in, HostTestScope& host, Transcript& out) {
   }
   const unsigned column = static_cast<unsigned>(rng() % in.types.size());
   const Type type = in.types[column];
-  const auto [lo, hi] = RandomRange(rows, rng);
+  const std::pair<TovLong, TovLong> range = RandomRange(rows, rng);
+  const TovLong lo = range.first, hi = range.second;
   const ETovSetQuant quantifier = rng() % 2 == 0 ? eTovDistinct : eTovAll;
   ValuePool pool;
   ETovBoolean nullEliminated = eTovUnknown;
