@@ -13,7 +13,9 @@
 // same call whatever other threads do (the library runs every operation on
 // its caller's thread). A HostTestScope sets up the controls of the thread it
 // is made on and checks that thread for leaks when it ends: scopes on
-// separate threads run side by side; on one thread, scopes do not nest.
+// separate threads run side by side; on one thread, scopes do not nest. A
+// scope's members work on the controls of the thread that calls them: use a
+// scope on the thread that made it.
 // A scope's leak check, LiveBlocks and LiveBytes count the blocks its thread
 // took minus those its thread gave back, so a block taken on one thread and
 // given back on another inside scopes shows as a leak of the first and a
