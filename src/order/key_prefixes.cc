@@ -200,17 +200,18 @@ bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria
 }
 
 bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix) {
-  const unsigned char* rows[PrefixPlan::kMaxKeys];
-  for (int k = 0; k < plan.count; ++k) rows[k] = row;
-  return EncodeKeyPrefix(plan, rows, prefix);
+  StoredValueAt values[PrefixPlan::kMaxKeys];
+  for (int k = 0; k < plan.count; ++k) values[k] = {plan.keys[k].column, row};
+  return EncodeKeyPrefix(plan, values, prefix);
 }
 
-bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix) {
+bool EncodeKeyPrefix(const PrefixPlan& plan, const StoredValueAt* keys, std::uint64_t* prefix) {
   unsigned char bytes[kPrefixBytes] = {};
   unsigned used = 0;
   for (int k = 0; k < plan.count && used < kPrefixBytes; ++k) {
-    const PrefixKey& key = plan.keys[k];
-    const unsigned char* row = keyRows[k];
+    PrefixKey key = plan.keys[k];
+    key.column = keys[k].column;  // the same column, perhaps another layout
+    const unsigned char* row = keys[k].row;
     const unsigned room = kPrefixBytes - used;
     const unsigned width = FieldWidth(key.column->storageClass);
     const unsigned field = width < room ? width : room;

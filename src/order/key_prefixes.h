@@ -33,6 +33,7 @@
 
 #include "KySqlData.h"
 #include "foundation/host_sort_key.h"
+#include "foundation/tuning.h"
 #include "order/tie_ranks.h"
 #include "storage/arena.h"
 #include "storage/descriptor.h"
@@ -70,10 +71,6 @@ struct KeyPrefixes {
   PrefixPlan* plan;               // into the block: what built them, read only while `built`
                                   // (the key search encodes its key under it, without planning again)
 };
-
-// Groups smaller than this are sorted the full way: building would cost more
-// than it saves.
-inline constexpr TovLong kPrefixMinRows = 16;
 
 // Makes sure the table has a prefix block with room for every row, taking
 // one (and giving back a smaller one) when needed; without memory the table
@@ -126,9 +123,20 @@ inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
-// The bits of a stored prefix that a key's prefix (made by EncodeKeyPrefix)
-// is compared with: all but the exact flag.
+// The bits of a stored prefix that hold keys: all but the exact flag.
 inline constexpr std::uint64_t kPrefixValueBits = ~kPrefixExact;
+
+// The prefix-word rule for words made apart (two operands' prefixes, a
+// search key's and a row's): their keys alone, the exact flag masked (a
+// rank says something only within the block that gave it), compared as
+// unsigned. -1 or 1 decide the rows' order (the safety rule "order"); 0
+// says nothing, and the rows must be compared. Both words must have been
+// made under plans that encode every key alike.
+inline int ComparePrefixWords(std::uint64_t a, std::uint64_t b) {
+  a &= kPrefixValueBits;
+  b &= kPrefixValueBits;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Moves the prefixes with the rows that exchange swaps at i and j; when only
 // one of them lies inside the covered range, the prefixes are dropped.
@@ -168,9 +176,15 @@ struct PrefixPlan {
 bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan,
                   unsigned firstKey = 0);
 bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
-// The same, with key k's value read from keyRows[k] (the key search writes
-// one stored row per criterion).
-bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix);
+// A value in the stored form: the layout it is read by and the row holding it.
+struct StoredValueAt {
+  const ColumnDesc* column;
+  const unsigned char* row;
+};
+// The same, with key k's value read from keys[k], each laid out as its
+// planned column is but for where the slot lies (the key search keeps every
+// key value in a row of its own).
+bool EncodeKeyPrefix(const PrefixPlan& plan, const StoredValueAt* keys, std::uint64_t* prefix);
 
 // Whether the table's prefixes may be read now at all, and for position p.
 inline bool PrefixesCurrent(const TempTableImpl* impl) {
