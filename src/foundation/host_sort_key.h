@@ -2,8 +2,8 @@
 //
 // The library links against the host's import names only; this one function
 // may be missing from a host, so it is looked up by name in the host's module
-// instead (GetProcAddress on Windows, dlsym elsewhere), once, at the first
-// sort that wants it. Without it texts are compared the full way only.
+// instead (host_function.h), once for the process, at the first sort that
+// wants it. Without it texts are compared the full way only.
 #pragma once
 
 #include "KySqlData.h"
@@ -14,7 +14,7 @@ using SortKeyFunction = TovULong (*)(TovULong collation, const TovUcChar* text, 
                                      TovULong capacity);
 
 // The host's TovUcSortKey, or null when the host has none. The first call
-// looks it up; later calls answer from that lookup.
+// looks it up; later calls, on any thread, answer from that lookup.
 SortKeyFunction HostSortKey();
 
 // For tests: replaces what HostSortKey answers (null: as if the host had
