@@ -246,6 +246,25 @@ inline constexpr TovULong kTovNoSortKey = 0xFFFFFFFF;
 extern "C" KYSQLDATA_API TovULong TovUcSortKey(TovULong collation, const TovUcChar* text,
                                                unsigned char* key, TovULong capacity);
 
+class CTovData;
+
+// Optional, as TovUcSortKey is: a host may export it (with C linkage, under
+// this name); tmptbl looks it up at run time and compares packed values (the
+// types stored packed, numbers among them) through isGreater and isEqual
+// alone when it is missing. Writes the sort key of the non-null `value`:
+// bytes compared as unsigned, a key that is a beginning of another sorting
+// first. For two values of one type the keys are equal exactly when isEqual
+// holds, and the lesser key belongs to the value that isGreater orders first
+// (a key cut to any length may tie where the values differ, never disagree).
+// At most `capacity` bytes are written (the key cut there); returns the
+// key's full length, or kTovNoSortKey for a null value or a type without a
+// key (nothing written). Takes no memory, never throws.
+// This stand-in has keys for its numbers, 8 bytes each: a CTovInteger's
+// value big-endian with its sign bit flipped; a CTovDouble's bits in the
+// order of the doubles (-0 as +0, the one NaN after +infinity).
+extern "C" KYSQLDATA_API TovULong TovPackedSortKey(const CTovData* value, unsigned char* key,
+                                                   TovULong capacity);
+
 struct HostTestAccess;
 
 // A wide text, owned. Holds no zero code unit before its end and is always

@@ -71,6 +71,7 @@ enum class HostOp : int {
   kRow,             // CTovRow, CTovIRow access
   kText,            // TovValueFromText, TovValueToText (KySqlDataText.h)
   kSortKey,         // TovUcSortKey
+  kPackedSortKey,   // TovPackedSortKey
   kCount,
 };
 

@@ -1,9 +1,12 @@
-// The host's optional text sort key (TovUcSortKey), found at run time.
+// The host's optional sort keys, found at run time: TovUcSortKey for texts,
+// TovPackedSortKey for packed values (the numbers among them).
 //
 // The library links against the host's import names only; this one function
 // may be missing from a host, so it is looked up by name in the host's module
 // instead (host_function.h), once for the process, at the first sort that
-// wants it. Without it texts are compared the full way only.
+// wants it. Without TovUcSortKey texts are compared the full way only;
+// without TovPackedSortKey a packed number's prefix is its double, which may
+// not be followed by later keys.
 #pragma once
 
 #include "KySqlData.h"
@@ -21,5 +24,14 @@ SortKeyFunction HostSortKey();
 // none) until RestoreHostSortKey.
 void OverrideHostSortKey(SortKeyFunction function);
 void RestoreHostSortKey();
+
+using PackedSortKeyFunction = TovULong (*)(const CTovData* value, unsigned char* key, TovULong capacity);
+
+// The host's TovPackedSortKey, or null when the host has none.
+PackedSortKeyFunction HostPackedSortKey();
+
+// For tests: as OverrideHostSortKey.
+void OverrideHostPackedSortKey(PackedSortKeyFunction function);
+void RestoreHostPackedSortKey();
 
 }  // namespace tmptbl
