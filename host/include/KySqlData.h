@@ -259,9 +259,13 @@ class CTovData;
 // At most `capacity` bytes are written (the key cut there); returns the
 // key's full length, or kTovNoSortKey for a null value or a type without a
 // key (nothing written). Takes no memory, never throws.
-// This stand-in has keys for its numbers, 8 bytes each: a CTovInteger's
-// value big-endian with its sign bit flipped; a CTovDouble's bits in the
-// order of the doubles (-0 as +0, the one NaN after +infinity).
+// No key is a beginning of another key of the same type, so that a key
+// followed by other bytes still orders as the key alone.
+// This stand-in has keys for its numbers: a CTovInteger's in 1 to 9 bytes,
+// a header byte telling its sign and length and then as few big-endian
+// bytes as hold it (small numbers have short keys); a CTovDouble's in 8,
+// its bits in the order of the doubles (-0 as +0, the one NaN after
+// +infinity).
 extern "C" KYSQLDATA_API TovULong TovPackedSortKey(const CTovData* value, unsigned char* key,
                                                    TovULong capacity);
 
