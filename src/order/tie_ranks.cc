@@ -211,8 +211,8 @@ class Ranker {
   }
 
   // The criterion from which the rows of a run are not known equal: past
-  // the keys the prefix holds whole; past the next one too when it is a
-  // packed number, a text or bits and every row has the first's value. -1
+  // the keys the run's prefix holds whole; past the next one too when it is
+  // a packed number, a text or bits and every row has the first's value. -1
   // when the run cannot be told apart by a later prefix.
   //
   // A fixed-size key that the prefix cut short is encoded again from its
@@ -221,12 +221,24 @@ class Ranker {
   // the prefix: a second prefix from it would hold the very bytes the run
   // shares, and tell nothing apart, so the run goes to the full comparison.
   std::int64_t RestartKey(const std::uint32_t* run, std::int64_t count) const {
-    const std::int64_t whole = std::int64_t{plan_.firstKey} + plan_.exactKeys;
-    if (plan_.exactKeys == plan_.count) return whole;
-    const std::uint16_t storageClass = plan_.keys[plan_.exactKeys].column->storageClass;
+    const int held = WholeKeys(run[0]);
+    const std::int64_t whole = std::int64_t{plan_.firstKey} + held;
+    if (held == plan_.count) return whole;
+    const std::uint16_t storageClass = plan_.keys[held].column->storageClass;
     const bool fixed = storageClass >= kClassDouble && storageClass <= kClassTimestamp;
-    if (fixed) return plan_.exactKeys == 0 ? -1 : whole;
+    if (fixed) return held == 0 ? -1 : whole;
     return AllEqualIn(run, count, static_cast<unsigned>(whole)) ? whole + 1 : -1;
+  }
+
+  // How many planned keys the prefix of the row at p holds whole: the same
+  // for every row of a run (rows that share a prefix share its fields'
+  // lengths), so the first row tells for the run.
+  int WholeKeys(std::uint32_t p) const {
+    if (plan_.exactKeys == plan_.count) return plan_.exactKeys;
+    std::uint64_t word = 0;
+    int whole = plan_.exactKeys;
+    if (!EncodePrefix(plan_, Row(p), &word, &whole)) return plan_.exactKeys;
+    return whole;
   }
 
   // A run told apart by a prefix of its later keys: each row's second

@@ -46,10 +46,22 @@ using namespace tmptbl_test;
 struct Config {
   const char* name;
   bool prefixes;
+  bool packedSortKey;  // the host's TovPackedSortKey
 };
 const Config kConfigs[] = {
-    {"every fast path", true},
-    {"no key prefixes", false},
+    {"every fast path", true, true},
+    {"no key prefixes", false, true},
+    {"a host without TovPackedSortKey", true, false},
+};
+
+// The switches of a configuration, for as long as it lives.
+struct Configured {
+  explicit Configured(const Config& config) {
+    if (!config.prefixes) prefixesOff.emplace();
+    if (!config.packedSortKey) packedSortKeyOff.emplace();
+  }
+  std::optional<PrefixesOff> prefixesOff;
+  std::optional<PackedSortKeyOff> packedSortKeyOff;
 };
 
 // Everything one run of an operation let a caller read, a line an item.
@@ -448,8 +460,7 @@ Inputs RandomInputs(std::mt19937& rng) {
 void ExpectTheSameUnderEveryConfig(const Inputs& in, const NamedOperation& op, bool raise) {
   std::vector<std::string> reference;
   for (const Config& config : kConfigs) {
-    std::optional<PrefixesOff> off;
-    if (!config.prefixes) off.emplace();
+    const Configured switches(config);
     Transcript out({});
     {
       HostTestScope host(raise);

@@ -50,40 +50,60 @@ TEST(KeyPrefixes, NeverContradictTheRowComparison) {
   std::vector<const unsigned char*> stored;
   for (TovLong p = 0; p < table->getRowQty(); ++p) stored.push_back(tmptbl::RowDirAddress(impl->directory, p));
 
-  for (int first = 0; first < kTypeCount; ++first) {
-    for (TovULong collation : CollationsOf(types[first])) {
-      for (ETovOrderSpec direction : {eTovAscending, eTovDescending}) {
-        for (int second : {-1, (first + 1) % kTypeCount, (first + 6) % kTypeCount}) {
-          Keys keys = {{static_cast<std::uint32_t>(first), direction, collation}};
-          if (second >= 0) keys.push_back({static_cast<std::uint32_t>(second), eTovDescending, kOwn});
-          SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(keys));
-          CriteriaPtr criteria = MakeCriteria(keys);
-          tmptbl::PrefixPlan plan;
-          ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *criteria, &plan));
-          std::vector<std::uint64_t> prefix(stored.size());
-          std::vector<bool> has(stored.size());
-          for (std::size_t p = 0; p < stored.size(); ++p) {
-            std::uint64_t value = 0;
-            has[p] = tmptbl::EncodePrefix(plan, stored[p], &value);
-            prefix[p] = value;
-          }
-          int decided = 0;
-          for (std::size_t a = 0; a < stored.size(); ++a) {
-            for (std::size_t b = 0; b < stored.size(); ++b) {
-              if (!has[a] || !has[b] || prefix[a] == prefix[b]) continue;
-              const int full = tmptbl::CompareRowsUnder(impl->descriptor, *criteria, stored[a], stored[b],
-                                                        tmptbl::KeyDirection::kHonoured);
-              ASSERT_EQ(full < 0, prefix[a] < prefix[b])
-                  << "rows " << testing::PrintToString(rows[a]) << " and " << testing::PrintToString(rows[b]);
-              ASSERT_NE(full, 0);
-              ++decided;
+  // With the host's packed sort key (packed fields of varying length, later
+  // keys after them) and without it; a third key after a packed one.
+  for (bool packedKey : {true, false}) {
+    if (!packedKey) tmptbl::OverrideHostPackedSortKey(nullptr);
+    for (int first = 0; first < kTypeCount; ++first) {
+      for (TovULong collation : CollationsOf(types[first])) {
+        for (ETovOrderSpec direction : {eTovAscending, eTovDescending}) {
+          for (int second : {-1, (first + 1) % kTypeCount, (first + 6) % kTypeCount}) {
+            Keys keys = {{static_cast<std::uint32_t>(first), direction, collation}};
+            if (second >= 0) keys.push_back({static_cast<std::uint32_t>(second), eTovDescending, kOwn});
+            if (second >= 0 && first == 0) keys.push_back({static_cast<std::uint32_t>((second + 1) % kTypeCount)});
+            SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(keys)
+                                            << (packedKey ? "" : ", no packed key"));
+            CriteriaPtr criteria = MakeCriteria(keys);
+            tmptbl::PrefixPlan plan;
+            ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *criteria, &plan));
+            std::vector<std::uint64_t> prefix(stored.size());
+            std::vector<bool> has(stored.size());
+            std::vector<int> whole(stored.size());
+            for (std::size_t p = 0; p < stored.size(); ++p) {
+              std::uint64_t value = 0;
+              has[p] = tmptbl::EncodePrefix(plan, stored[p], &value, &whole[p]);
+              prefix[p] = value;
             }
+            int decided = 0;
+            for (std::size_t a = 0; a < stored.size(); ++a) {
+              for (std::size_t b = 0; b < stored.size(); ++b) {
+                if (!has[a] || !has[b]) continue;
+                if (prefix[a] == prefix[b]) {
+                  // Equal prefixes: the rows hold as many keys whole, and
+                  // are equal in them.
+                  ASSERT_EQ(whole[a], whole[b]);
+                  CriteriaPtr held = MakeCriteria(Keys(keys.begin(), keys.begin() + whole[a]));
+                  ASSERT_EQ(tmptbl::CompareRowsUnder(impl->descriptor, *held, stored[a], stored[b],
+                                                     tmptbl::KeyDirection::kHonoured),
+                            0)
+                      << "rows " << testing::PrintToString(rows[a]) << " and " << testing::PrintToString(rows[b]);
+                  continue;
+                }
+                const int full = tmptbl::CompareRowsUnder(impl->descriptor, *criteria, stored[a], stored[b],
+                                                          tmptbl::KeyDirection::kHonoured);
+                ASSERT_EQ(full < 0, prefix[a] < prefix[b])
+                    << "rows " << testing::PrintToString(rows[a]) << " and " << testing::PrintToString(rows[b]);
+                ASSERT_NE(full, 0);
+                ++decided;
+              }
+            }
+            EXPECT_GT(decided, 0);  // the prefixes do decide
           }
-          EXPECT_GT(decided, 0);  // the prefixes do decide
         }
       }
     }
   }
+  tmptbl::RestoreHostPackedSortKey();
 }
 
 // A position without an order the library can know has no prefix; and a
@@ -102,14 +122,22 @@ TEST(KeyPrefixes, LeaveOutWhatTheyCannotOrder) {
   TablePtr table = MakeModelTable(types, {{nan, one, text}, {one, nan, text}});
   ASSERT_TRUE(table);
   const tmptbl::TempTableImpl* impl = Impl(*table);
-  for (std::uint32_t column : {0u, 1u}) {
-    CriteriaPtr keys = MakeCriteria({{column}});
-    tmptbl::PrefixPlan plan;
-    ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *keys, &plan));
-    std::uint64_t value = 0;
-    EXPECT_FALSE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, column), &value));
-    EXPECT_TRUE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, 1 - column), &value));
+  // A NaN has no ordered double. Stored packed, it has the host's sort key
+  // (which orders it after every number) when the host gives one.
+  for (bool packedKey : {true, false}) {
+    if (!packedKey) tmptbl::OverrideHostPackedSortKey(nullptr);
+    for (std::uint32_t column : {0u, 1u}) {
+      SCOPED_TRACE(testing::Message() << "column " << column << (packedKey ? "" : ", no packed key"));
+      CriteriaPtr keys = MakeCriteria({{column}});
+      tmptbl::PrefixPlan plan;
+      ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *keys, &plan));
+      std::uint64_t value = 0;
+      EXPECT_EQ(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, column), &value),
+                column == 0 && packedKey);
+      EXPECT_TRUE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, 1 - column), &value));
+    }
   }
+  tmptbl::RestoreHostPackedSortKey();
   CriteriaPtr byText = MakeCriteria({{2}});
   tmptbl::PrefixPlan plan;
   EXPECT_NE(tmptbl::HostSortKey(), nullptr);  // found in the host's module by name

@@ -3,6 +3,7 @@
 // read. Each switch holds for the life of its scope.
 #pragma once
 
+#include "foundation/host_sort_key.h"
 #include "order/key_prefixes.h"
 
 namespace tmptbl_test {
@@ -13,6 +14,15 @@ struct PrefixesOff {
   ~PrefixesOff() { tmptbl::EnableKeyPrefixes(true); }
   PrefixesOff(const PrefixesOff&) = delete;
   PrefixesOff& operator=(const PrefixesOff&) = delete;
+};
+
+// The host's packed sort key taken away while it lives: packed numbers get
+// the prefix of their double, as from a host without TovPackedSortKey.
+struct PackedSortKeyOff {
+  PackedSortKeyOff() { tmptbl::OverrideHostPackedSortKey(nullptr); }
+  ~PackedSortKeyOff() { tmptbl::RestoreHostPackedSortKey(); }
+  PackedSortKeyOff(const PackedSortKeyOff&) = delete;
+  PackedSortKeyOff& operator=(const PackedSortKeyOff&) = delete;
 };
 
 }  // namespace tmptbl_test
