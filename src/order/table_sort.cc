@@ -10,6 +10,7 @@
 // every record (CopyCriteria), so a sort never silently compares by fewer
 // keys than it was given.
 #include <memory>
+#include <typeinfo>
 
 #include "foundation/report.h"
 #include "order/criteria_copy.h"
@@ -139,8 +140,11 @@ int CTovTempTable::getbounds(TovLong* lo, TovLong* hi) {
   *lo = s;
   *hi = e;
   // The engine sorts the group next: its prefixes are built now, in the
-  // memory initSort took (a host code goes on as from a comparison).
-  PreparePrefixes(impl_, s, e);
+  // memory initSort took (a host code goes on as from a comparison). A
+  // table that is no derived class's ranks the group whole: it may then
+  // order the group itself (order/ranked_sort.h).
+  const bool own = typeid(*this) == typeid(CTovTempTable);
+  PreparePrefixes(impl_, s, e, own ? Ranking::kWhole : Ranking::kTies);
   return 1;
 }
 

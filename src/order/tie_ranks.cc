@@ -318,15 +318,20 @@ void ReleaseRankMemory(TempTableImpl* impl) {
   impl->sortScratchRows = 0;
 }
 
-bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks, TovLong lo,
-              TovLong hi) {
+namespace {
+
+// Whether the group's memory for ranking is there.
+bool HasRankMemory(const TempTableImpl* impl, std::int64_t rows) {
+  return rows >= kRankMinRows && impl->sortScratch != nullptr && impl->sortScratchRows >= rows;
+}
+
+// Sorts the present positions of lo..hi by prefix into the working memory
+// and ranks each run of equal prefixes. The sorted positions, and how many.
+std::int64_t SortAndRank(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
+                         TovLong lo, TovLong hi, std::uint32_t** sortedOut) {
   const std::int64_t rows = std::int64_t{hi} - lo + 1;
-  if (rows < kRankMinRows || impl->sortScratch == nullptr || impl->sortScratchRows < rows) return false;
   std::uint32_t* a = impl->sortScratch;
   std::uint32_t* b = a + rows;
-  // The sample takes kTieSample words at most, and no more than rows: the
-  // two position arrays have room.
-  if (!SampleHasTies(keys, lo, rows, reinterpret_cast<std::uint64_t*>(a))) return false;
   std::uint32_t* sorted = nullptr;
   const std::int64_t count = SortPositionsByPrefix(keys, lo, hi, a, b, &sorted);
   std::uint32_t* spare = sorted == a ? b : a;
@@ -350,7 +355,67 @@ bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, 
     ranker.RankRun(sorted + start, spare + start, end - start);
     start = end;
   }
+  *sortedOut = sorted;
+  return count;
+}
+
+// Whether every position of lo..hi has a prefix, each above (`up`) or below
+// the one before.
+bool StrictlyMonotone(const std::uint64_t* keys, TovLong lo, TovLong hi, bool up) {
+  for (TovLong q = lo; q <= hi; ++q) {
+    if ((keys[q] & kPrefixPresent) == 0) return false;
+    if (q > lo && (up ? keys[q] <= keys[q - 1] : keys[q] >= keys[q - 1])) return false;
+  }
   return true;
+}
+
+}  // namespace
+
+bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks, TovLong lo,
+              TovLong hi) {
+  const std::int64_t rows = std::int64_t{hi} - lo + 1;
+  if (!HasRankMemory(impl, rows)) return false;
+  // The sample takes kTieSample words at most, and no more than rows: the
+  // two position arrays have room.
+  if (!SampleHasTies(keys, lo, rows, reinterpret_cast<std::uint64_t*>(impl->sortScratch))) return false;
+  std::uint32_t* sorted = nullptr;
+  SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted);
+  return true;
+}
+
+GroupRanking RankGroup(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
+                       TovLong lo, TovLong hi) {
+  GroupRanking ranking;
+  const std::int64_t rows = std::int64_t{hi} - lo + 1;
+  if (!HasRankMemory(impl, rows)) return ranking;
+  if (StrictlyMonotone(keys, lo, hi, true)) {
+    ranking.order = GroupOrder::kInOrder;
+    return ranking;
+  }
+  if (StrictlyMonotone(keys, lo, hi, false)) {
+    ranking.order = GroupOrder::kReversed;
+    return ranking;
+  }
+  std::uint32_t* sorted = nullptr;
+  const std::int64_t count = SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted);
+  ranking.ranked = true;
+  if (count != rows) return ranking;  // a position without prefix
+  // Each run's ranks count within it; over the group they count the
+  // distinct rows before, which orders the rows across runs too.
+  std::uint32_t rank = 0;
+  std::uint32_t runRank = 0;  // the rank within its run of the position before
+  for (std::int64_t t = 0; t < count; ++t) {
+    const std::uint32_t q = sorted[t];
+    if ((keys[q] & kPrefixExact) == 0) return ranking;  // a run found out of order
+    const std::uint32_t own = ranks[q];
+    if (t > 0 && (keys[q] != keys[sorted[t - 1]] || own != runRank)) ++rank;
+    runRank = own;
+    ranks[q] = rank;
+  }
+  ranking.order = GroupOrder::kRanked;
+  ranking.distinct = std::int64_t{rank} == count - 1;
+  ranking.sorted = sorted;
+  return ranking;
 }
 
 }  // namespace tmptbl
