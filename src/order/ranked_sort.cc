@@ -22,6 +22,7 @@ namespace {
 
 bool g_rankedSort = true;
 bool g_applyRankedOrder = true;
+thread_local RankedSortCounts t_counts;
 
 using Pos = WavePos;
 
@@ -103,12 +104,13 @@ void Reverse(TempTableImpl* impl, TovLong s, TovLong e) {
 }
 
 // Whether which of two equal rows stands where cannot be told: no other
-// table holds a handle on the arena the rows lie in (none can reach a row),
-// and each run of equal ranks, in rank order `sorted`, holds rows equal in
-// every written byte.
+// table references rows of the arena they lie in (none can reach a row: a
+// derived table that gets its references after the sort gets them by
+// position), and each run of equal ranks, in rank order `sorted`, holds rows
+// equal in every written byte.
 bool TiesInvisible(const TempTableImpl* impl, const std::uint32_t* sorted, std::int64_t count) {
   const StorageState* arena = impl->storage != nullptr ? impl->storage->state() : nullptr;
-  if (arena == nullptr || arena->refCount != 1) return false;
+  if (arena == nullptr || !RowsReachableFromOneTable(*arena)) return false;
   const TTabState& layout = *impl->descriptor->state();
   const std::uint32_t* ranks = impl->prefixes->ranks;
   const RowDirectory* dir = impl->directory;
@@ -172,16 +174,20 @@ bool SortGroupByRanks(CTovOrder& engine, TovLong s, TovLong e, bool reportRuns, 
     case GroupOrder::kUnknown:
       return false;
     case GroupOrder::kInOrder:
+      ++t_counts.inOrder;
       break;
     case GroupOrder::kReversed:
       Reverse(impl, s, e);
+      ++t_counts.reversed;
       break;
     case GroupOrder::kRanked:
       distinct = ranking.distinct;
       if (g_applyRankedOrder && (distinct || TiesInvisible(impl, ranking.sorted, count))) {
         ApplyGather(impl, s, ranking.sorted, count);
+        ++t_counts.applied;
       } else {
         ReplayEngine(engine, impl, s, e);
+        ++t_counts.replayed;
       }
       break;
   }
@@ -192,6 +198,7 @@ bool SortGroupByRanks(CTovOrder& engine, TovLong s, TovLong e, bool reportRuns, 
 }
 
 void EnableRankedSort(bool on) { g_rankedSort = on; }
+RankedSortCounts& RankedSortCountsOfThisThread() { return t_counts; }
 void EnableRankedOrderApplied(bool on) { g_applyRankedOrder = on; }
 
 }  // namespace tmptbl
