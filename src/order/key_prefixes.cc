@@ -307,8 +307,8 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi, Ranking rankin
     std::uint64_t prefix = 0;
     p->keys[q] = EncodePrefix(*p->plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
-  if (ranking == Ranking::kWhole) {
-    p->ranking = RankGroup(impl, *p->plan, p->keys, p->ranks, lo, hi);
+  if (ranking != Ranking::kTies) {
+    p->ranking = RankGroup(impl, *p->plan, p->keys, p->ranks, lo, hi, ranking == Ranking::kWholeTwins);
     p->ranked = p->ranking.ranked;
   } else {
     p->ranked = RankTies(impl, *p->plan, p->keys, p->ranks, lo, hi);

@@ -13,7 +13,6 @@
 #include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
-#include "storage/stored_row.h"
 #include "storage/table_impl.h"
 #include "tmptbl/CTovTempTable.h"
 
@@ -106,26 +105,11 @@ void Reverse(TempTableImpl* impl, TovLong s, TovLong e) {
 // Whether which of two equal rows stands where cannot be told: no other
 // table references rows of the arena they lie in (none can reach a row: a
 // derived table that gets its references after the sort gets them by
-// position), and each run of equal ranks, in rank order `sorted`, holds rows
-// equal in every written byte.
-bool TiesInvisible(const TempTableImpl* impl, const std::uint32_t* sorted, std::int64_t count) {
+// position), and the ranking found every two rows of one rank equal in
+// every written byte.
+bool TiesInvisible(const TempTableImpl* impl, const GroupRanking& ranking) {
   const StorageState* arena = impl->storage != nullptr ? impl->storage->state() : nullptr;
-  if (arena == nullptr || !RowsReachableFromOneTable(*arena)) return false;
-  const TTabState& layout = *impl->descriptor->state();
-  const std::uint32_t* ranks = impl->prefixes->ranks;
-  const RowDirectory* dir = impl->directory;
-  std::int64_t head = 0;  // the first of the current run of equal ranks
-  for (std::int64_t t = 1; t < count; ++t) {
-    if (ranks[sorted[t]] != ranks[sorted[head]]) {
-      head = t;
-      continue;
-    }
-    if (!StoredRowsIdentical(layout, RowDirAddress(dir, static_cast<TovLong>(sorted[head])),
-                             RowDirAddress(dir, static_cast<TovLong>(sorted[t])))) {
-      return false;
-    }
-  }
-  return true;
+  return arena != nullptr && RowsReachableFromOneTable(*arena) && ranking.twinsIdentical;
 }
 
 // The engine's algorithm over the ranks, then its permutation applied. The
@@ -182,7 +166,7 @@ bool SortGroupByRanks(CTovOrder& engine, TovLong s, TovLong e, bool reportRuns, 
       break;
     case GroupOrder::kRanked:
       distinct = ranking.distinct;
-      if (g_applyRankedOrder && (distinct || TiesInvisible(impl, ranking.sorted, count))) {
+      if (g_applyRankedOrder && (distinct || TiesInvisible(impl, ranking))) {
         ApplyGather(impl, s, ranking.sorted, count);
         ++t_counts.applied;
       } else {

@@ -64,6 +64,8 @@ struct GroupRanking {
   GroupOrder order = GroupOrder::kUnknown;
   bool ranked = false;               // runs of tied prefixes were ranked (some may not be)
   bool distinct = false;             // kRanked: no two positions share a rank
+  bool twinsIdentical = false;       // kRanked, when watched: positions that share a rank
+                                     // hold rows equal in every written byte
   std::uint32_t* sorted = nullptr;   // kRanked: the positions in rank order
                                      // (into the sort's working memory)
 };
@@ -74,9 +76,11 @@ struct GroupRanking {
 // one, and ranks order the rows as the comparison does). Where the prefixes
 // already stand in order, or in reverse order, nothing is ranked. A group
 // with a position without prefix, or a run found out of order, gives
-// kUnknown (its flags and ranks still as RankTies leaves them). Host codes
-// pass on as from RankTies.
+// kUnknown (its flags and ranks still as RankTies leaves them). With
+// `watchTwins`, rows found equal are checked equal in every written byte too
+// (StoredRowsIdentical), while the ranking has them at hand. Host codes pass
+// on as from RankTies.
 GroupRanking RankGroup(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
-                       TovLong lo, TovLong hi);
+                       TovLong lo, TovLong hi, bool watchTwins);
 
 }  // namespace tmptbl
