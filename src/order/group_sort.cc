@@ -8,14 +8,12 @@
 #include <cstdint>
 
 #include "order/order_access.h"
+#include "order/ranked_sort.h"
 #include "tmptbl/CTovOrder.h"
 
 namespace {
 
 using tmptbl::OrderAccess;
-
-// What a refusing setbounds makes the call return.
-constexpr TovLong kRefused = 0x7FFFFFFF;
 
 // Walks the sorted group [s, e]: every run goes to setbounds as soon as its
 // end is known. Lowers *firstRun to the start of a run of two or more. False
@@ -38,7 +36,7 @@ bool ReportRuns(CTovOrder& engine, TovLong s, TovLong e, std::int64_t* firstRun)
 // position wraps only on the way out, as a 32-bit sum would.
 TovLong CTovOrder::utl_WaveOrderH(int mode, TovLong lo, TovLong hi) {
   std::int64_t result = std::int64_t{hi} + 1;
-  if (lo > hi || mode == 0) return static_cast<TovLong>(result);
+  if (lo > hi || mode == eTovWaveNothing) return static_cast<TovLong>(result);
   TovLong s = lo;
   for (;;) {
     const TovLong first = s;
@@ -48,8 +46,12 @@ TovLong CTovOrder::utl_WaveOrderH(int mode, TovLong lo, TovLong hi) {
     // before its own start, would walk back: the derived class is at fault,
     // and the call ends as if no group remained.
     if (e < first || e < s) return static_cast<TovLong>(result);
-    utl_WaveOrderM(s, e);
-    if (mode != 1 && !ReportRuns(*this, s, e, &result)) return kRefused;
+    // A table that ranked the group whole orders it itself, with the same
+    // outcome and no virtual call; any other group takes the engine's way.
+    if (!tmptbl::SortGroupByRanks(*this, s, e, mode != eTovWaveSort, &result)) {
+      utl_WaveOrderM(s, e);
+      if (mode != eTovWaveSort && !ReportRuns(*this, s, e, &result)) return kWaveRefused;
+    }
     if (e >= hi) return static_cast<TovLong>(result);
     s = e + 1;
   }

@@ -36,6 +36,7 @@
 
 #include "foundation/guarded.h"
 #include "foundation/report.h"
+#include "foundation/tuning.h"
 #include "order/criteria_access.h"
 #include "order/key_prefixes.h"
 #include "order/row_compare.h"
@@ -55,14 +56,6 @@ constexpr TovULong kColumnCollation = CTovOrderCriterias::kColumnCollation;
 // block from the host.
 constexpr std::size_t kLocalKeyBytes = 12288;
 constexpr TovULong kMaxStoredBits = 65535;
-// Rows fetched either side of a prefix tie: more than an ordinary run of
-// equal keys holds, few enough that a long run of ties costs little.
-constexpr TovLong kTiedRowsFetched = 8;
-// Positions left to the bisection when it fetches their prefixes and
-// directory entries at once: the last steps read them one after another.
-constexpr TovLong kFinalStretch = 64;
-// Prefixes and directory entries are 8 bytes: 8 to a 64-byte cache line.
-constexpr TovLong kEntriesPerLine = 8;
 
 // The collation a text comparison uses, by the SQL rules for the collating
 // sequence of a comparison. False when the two cannot be brought to one.
@@ -300,8 +293,8 @@ class KeySearch {
   // first, under each criterion's direction.
   int CompareRow(TovLong p) {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
-      const std::uint64_t rowPrefix = impl_->prefixes->keys[p] & kPrefixValueBits;
-      if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
+      const int order = ComparePrefixWords(impl_->prefixes->keys[p], keyPrefix_);
+      if (order != 0) return order;
       FetchTiedRows(p);
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
@@ -453,33 +446,24 @@ ETovBoolean CTovTempTable::Search(const CTovIRow& key) {
   }
   TempTableImpl* impl = impl_;
   RowDirectory* dir = impl->directory;
-  const std::int32_t cursor = dir->cursor;
-  unsigned char* const current = dir->current;
-  auto putCursorBack = [&] {
-    dir->cursor = cursor;
-    dir->current = current;
-  };
+  // Back on its row at entry on every way out but a match, a code included,
+  // even one from the account's own exit call (the search moves no row, so
+  // the row is the same).
+  CursorKeeper cursor(dir);
   GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
+  const ETovBoolean found = op.Run(
       [&] {
         KeyRows keyRows;
         const int refused = keyRows.Write(impl, key);
-        if (refused != 0) {
-          putCursorBack();
-          return refused < 0 ? op.Reported() : op.Fail(refused);
-        }
+        if (refused != 0) return refused < 0 ? op.Reported() : op.Fail(refused);
         KeySearch search(impl, keyRows);
         if (!keyRows.outOfOrder()) search.UsePrefixes();
         const TovLong first = FindFirstMatch(search, dir);
-        if (first < 0) {
-          putCursorBack();
-          return op.Leave(eTovFalse);
-        }
+        if (first < 0) return op.Leave(eTovFalse);
         RowDirMoveCursor(dir, first);
         return op.Leave(eTovTrue);
       },
-      [&](int code) {
-        putCursorBack();
-        return PassOn(code);
-      });
+      [](int code) { return PassOn(code); });
+  if (found == eTovTrue) cursor.Keep();
+  return found;
 }

@@ -1,6 +1,7 @@
-// The two builders of derived tables.
+// The makers of result tables, and the builder of their rows.
 #include "storage/derived_table.h"
 
+#include <cstring>
 #include <memory>
 
 #include "foundation/error_codes.h"
@@ -8,7 +9,9 @@
 #include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
+#include "storage/row_format.h"
 #include "storage/shared_handle.h"
+#include "storage/stored_row.h"
 #include "storage/table_impl.h"
 
 namespace tmptbl {
@@ -76,5 +79,35 @@ CTovTempTable* NewEmptyDerivedTable(const CTovTempTable& operand) {
   }
   return table.release();
 }
+
+ResultBuilder::ResultBuilder(CTovTempTable& result) : impl_(TableAccess::Impl(result)) {
+  impl_->fillState = kFillInserting;
+}
+
+bool ResultBuilder::Append(const unsigned char* row, TovLong times) {
+  // A result sharing its arena with an operand references rows another
+  // table holds too.
+  StorageState* arena = impl_->storage != nullptr ? impl_->storage->state() : nullptr;
+  if (times > 0 && arena != nullptr && arena->refCount > 1) arena->rowsShared = true;
+  for (TovLong k = 0; k < times; ++k) {
+    if (RowDirAppend(impl_->directory, row) != eTovTrue) return false;
+  }
+  return true;
+}
+
+bool ResultBuilder::AppendCopy(const TTabState& layout, const unsigned char* row) {
+  const std::uint32_t length = StoredRowLength(layout, row, layout.colCount);
+  unsigned char* copy = NewRow(length);
+  if (copy == nullptr) return false;
+  std::memcpy(copy, row, length);
+  return Append(copy);
+}
+
+unsigned char* ResultBuilder::NewRow(std::uint64_t bytes) {
+  const unsigned size = bytes > kRowAreaBytes ? kRowTooLarge : static_cast<unsigned>(bytes);
+  return static_cast<unsigned char*>(TableStorAlloc(impl_->storage, size));
+}
+
+void ResultBuilder::Commit() { impl_->fillState = impl_->directory->rowCount > 0 ? kFillFilled : kFillEmpty; }
 
 }  // namespace tmptbl

@@ -132,6 +132,15 @@ bool StoredPart(const ColumnDesc& column, const unsigned char* row, std::uint64_
 // counts, while a later part still does. `columns` limits the columns read.
 std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* row, int columns);
 
+// Whether the stored rows `a` and `b`, both laid out by `layout`, hold the
+// same bytes wherever the row format writes them: each slot's fields, but
+// never the unused and padding bytes (which stay as the allocator left them)
+// nor a part's offset (where it lies); each text, bit string and packed
+// value byte for byte. Rows that differ only in what a comparison takes as
+// equal (case under a collation, -0 and +0, a zone, a packed value stored
+// otherwise) are not the same. No host calls.
+bool StoredRowsIdentical(const TTabState& layout, const unsigned char* a, const unsigned char* b);
+
 // --- Writers ---------------------------------------------------------------
 // Each writer reads every part of the value it needs before it writes a
 // byte, so a host call that throws leaves the destination as it was.
@@ -165,6 +174,16 @@ bool WriteBitsPart(const ColumnDesc& column, const CTovData& bits, unsigned char
                    std::uint64_t size);
 bool WritePackedPart(const ColumnDesc& column, const CTovData& v, unsigned char* row, std::uint64_t* part,
                      std::uint64_t size);
+
+// Copies the value of column `from` of the stored row `row` into the row at
+// `dest`, laid out by `to` (a column of the same class): its slot byte for
+// byte (null markers travel with it) and, for a non-null text, bit string or
+// packed value, its part at dest + *part with the slot's offset word set to
+// it; *part moves past the part (even). A bit string's or packed value's
+// padding byte is not written. REQUIRES: dest + *part has room for the part
+// (StoredPart's bytes).
+void CopyStoredValue(const ColumnDesc& from, const unsigned char* row, const ColumnDesc& to, unsigned char* dest,
+                     std::uint64_t* part);
 
 // Gives a packed column's prototype the value `v`; a value the prototype
 // cannot take is stored as null only when it is null itself. False otherwise.
