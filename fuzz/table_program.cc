@@ -50,13 +50,19 @@ constexpr TovLong kMaxResultRows = 34000;
 constexpr std::uint8_t kEscape = 255;
 
 // While it lives, the host's optional functions are switched off, as for a
-// host that exports none of them: the library's lookup of TovUcSortKey
-// answers null. An optional function that the library comes to look up the
-// same way (a sort key for packed numbers) is switched off here beside it.
+// host that exports none of them: the library's lookups of TovUcSortKey and
+// TovPackedSortKey answer null. An optional function that the library comes
+// to look up the same way is switched off here beside them.
 class WithoutOptionalHostFunctions {
  public:
-  WithoutOptionalHostFunctions() { tmptbl::OverrideHostSortKey(nullptr); }
-  ~WithoutOptionalHostFunctions() { tmptbl::RestoreHostSortKey(); }
+  WithoutOptionalHostFunctions() {
+    tmptbl::OverrideHostSortKey(nullptr);
+    tmptbl::OverrideHostPackedSortKey(nullptr);
+  }
+  ~WithoutOptionalHostFunctions() {
+    tmptbl::RestoreHostPackedSortKey();
+    tmptbl::RestoreHostSortKey();
+  }
   WithoutOptionalHostFunctions(const WithoutOptionalHostFunctions&) = delete;
   WithoutOptionalHostFunctions& operator=(const WithoutOptionalHostFunctions&) = delete;
 };
