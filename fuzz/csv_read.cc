@@ -21,6 +21,7 @@
 #include "KySqlDataText.h"
 #include "commands.h"
 #include "csv_decoding.h"
+#include "require.h"
 #include "table_loader.h"
 
 namespace tmptbl_fuzz {
@@ -41,11 +42,6 @@ constexpr std::size_t kSmallInput = 30000;
   std::fflush(stderr);
   std::abort();
 }
-
-#define REQUIRE(condition, message) \
-  do {                              \
-    if (!(condition)) Fail(message); \
-  } while (0)
 
 // A value's text form; "NULL" for a null (no form has it: a text's is quoted
 // here).

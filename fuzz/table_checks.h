@@ -16,16 +16,11 @@
 
 #include "KySqlDataTesting.h"
 #include "model_value.h"
+#include "require.h"
 #include "table_model.h"
 #include "tmptbl/error_codes.h"
 #include "tmptbl/tmptbl.h"
 
-// Aborts with `message` when `condition` fails; the message is built only
-// then.
-#define REQUIRE(condition, message) \
-  do {                              \
-    if (!(condition)) Fail(message); \
-  } while (0)
 
 namespace tmptbl_fuzz {
 

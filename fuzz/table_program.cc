@@ -295,16 +295,25 @@ class Program {
     rows->Add(std::move(values), rules_.columnCount(), -1);
   }
 
-  // New table: columns as the program's, rows from the input (or from a
-  // seed it gives).
-  void NewTable() {
+  // The slot a new table goes into, emptied; null when the program's columns
+  // cannot be stored (the slot then holds a table whose Create refused them).
+  ModelTable* EmptySlot() {
     ModelTable& t = Slot();
     t.table.reset();
     t.MakeEmpty(Known::kYes);
     if (unusable_) {
       NewUnstorableTable(t);
-      return;
+      return nullptr;
     }
+    return &t;
+  }
+
+  // New table: columns as the program's, rows from the input (or from a
+  // seed it gives).
+  void NewTable() {
+    ModelTable* const slot = EmptySlot();
+    if (slot == nullptr) return;
+    ModelTable& t = *slot;
     // Rows from the input itself (a few), or from a seed it gives: up to 40,
     // or a table of 500 to 1,550 rows (several directory pages).
     const std::uint8_t b = in_.Byte();
@@ -335,13 +344,9 @@ class Program {
   // texts on a common stem) and prefixes that tie where the rows differ; in
   // the order drawn, ascending or descending by the full rows.
   void BulkTable() {
-    ModelTable& t = Slot();
-    t.table.reset();
-    t.MakeEmpty(Known::kYes);
-    if (unusable_) {
-      NewUnstorableTable(t);
-      return;
-    }
+    ModelTable* const slot = EmptySlot();
+    if (slot == nullptr) return;
+    ModelTable& t = *slot;
     // The largest are rare, and away from the ends, where runs of 0x00 and
     // 0xFF bytes land.
     static const int kRowCounts[] = {513, 1100, 2600, 5000, 9000, 2600, 1100, 600,  513, 1100, 2600,
@@ -383,13 +388,9 @@ class Program {
   // table sorted ascending by any of its columns (or by all, as the
   // operators sort) takes the engine past its depth limit to its heapsort.
   void AdversarialTable() {
-    ModelTable& t = Slot();
-    t.table.reset();
-    t.MakeEmpty(Known::kYes);
-    if (unusable_) {
-      NewUnstorableTable(t);
-      return;
-    }
+    ModelTable* const slot = EmptySlot();
+    if (slot == nullptr) return;
+    ModelTable& t = *slot;
     static const std::int32_t kRowCounts[] = {700, 2000, 6000};
     const std::int32_t n = kRowCounts[in_.Pick(3)];
     if (trace_) std::fprintf(stderr, "  %d rows\n", n);
