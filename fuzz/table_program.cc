@@ -628,8 +628,14 @@ class Program {
     const bool ok =
         Call(&o, eTovFalse, [&] { return t.table->getColumn(column, given ? out.get() : nullptr); }) == eTovTrue;
     int refusal = ColumnCallRefusal(t, column, given);
-    if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) {  // no row current
-      CheckAccount(o, AccountUse::kChecks, Ending::kRefused, "getColumn");
+    if (trace_) {
+      std::fprintf(stderr, "  column %d into type %ld (own %ld): %d (code %d), model %d\n", column,
+                   static_cast<long>(type), static_cast<long>(own), ok, o.code, refusal);
+    }
+    if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) {
+      // No row current (a silent refusal), or a value of another type
+      // refused with a code that was not thrown.
+      CheckAccount(o, AccountUse::kChecks, Ending::kUnknown, "getColumn");
       return;
     }
     ModelValue want;
