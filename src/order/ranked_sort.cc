@@ -4,6 +4,7 @@
 // and the run marks.
 #include "order/ranked_sort.h"
 
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -26,33 +27,43 @@ thread_local RankedSortCounts t_counts;
 using Pos = WavePos;
 
 // The engine's operations over the group's ranks, positions s..e: each item
-// a rank and the position its row came from, exchanged together. A rank
-// answers every comparison the table's compare would (the ranks order the
-// rows as the comparison does, equal ranks for equal rows).
+// one 64-bit word, its rank above the position its row came from, so that
+// an exchange moves one word. A rank answers every comparison the table's
+// compare would (the ranks order the rows as the comparison does, equal
+// ranks for equal rows). The items lie in the sort's working memory, read
+// and written through memcpy: that memory holds 32-bit positions too.
 class RankOps {
  public:
-  RankOps(CTovOrder& engine, TovLong s, std::uint32_t* ranks, std::uint32_t* from)
-      : engine_(engine), s_(s), ranks_(ranks), from_(from) {}
+  RankOps(CTovOrder& engine, TovLong s, unsigned char* items) : engine_(engine), s_(s), items_(items) {}
   bool Swaps(Pos i, Pos j) {
-    if (ranks_[i - s_] <= ranks_[j - s_]) return false;
-    Exchange(i, j);
+    const std::uint64_t a = Item(i), b = Item(j);
+    if ((a >> 32) <= (b >> 32)) return false;
+    SetItem(i, b);
+    SetItem(j, a);
     return true;
   }
   int Compare(Pos i, Pos j) const {
-    const std::uint32_t a = ranks_[i - s_], b = ranks_[j - s_];
+    const std::uint64_t a = Item(i) >> 32, b = Item(j) >> 32;
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   void Exchange(Pos i, Pos j) {
-    std::swap(ranks_[i - s_], ranks_[j - s_]);
-    std::swap(from_[i - s_], from_[j - s_]);
+    const std::uint64_t a = Item(i);
+    SetItem(i, Item(j));
+    SetItem(j, a);
   }
   CTovOrder& engine() { return engine_; }
 
  private:
+  std::uint64_t Item(Pos p) const {
+    std::uint64_t item;
+    std::memcpy(&item, items_ + 8 * (p - s_), sizeof item);
+    return item;
+  }
+  void SetItem(Pos p, std::uint64_t item) { std::memcpy(items_ + 8 * (p - s_), &item, sizeof item); }
+
   CTovOrder& engine_;
   const TovLong s_;
-  std::uint32_t* ranks_;
-  std::uint32_t* from_;
+  unsigned char* items_;
 };
 
 // A position's row and what travels with it.
@@ -113,17 +124,25 @@ bool TiesInvisible(const TempTableImpl* impl, const GroupRanking& ranking) {
 }
 
 // The engine's algorithm over the ranks, then its permutation applied. The
-// working memory the ranking used holds the items now.
+// working memory the ranking used holds the items now, then the positions
+// the rows came from (each written over the front of the items already
+// read).
 void ReplayEngine(CTovOrder& engine, TempTableImpl* impl, TovLong s, TovLong e) {
   const std::int64_t count = std::int64_t{e} - s + 1;
-  std::uint32_t* ranks = impl->sortScratch;
-  std::uint32_t* from = ranks + count;
+  auto* items = reinterpret_cast<unsigned char*>(impl->sortScratch);
   for (std::int64_t k = 0; k < count; ++k) {
-    ranks[k] = impl->prefixes->ranks[s + k];
-    from[k] = static_cast<std::uint32_t>(s + k);
+    const std::uint64_t item = std::uint64_t{impl->prefixes->ranks[s + k]} << 32 | static_cast<std::uint32_t>(s + k);
+    std::memcpy(items + 8 * k, &item, sizeof item);
   }
-  RankOps ops(engine, s, ranks, from);
+  RankOps ops(engine, s, items);
   wave::WaveSort(ops, s, e, nullptr, std::nullopt);
+  std::uint32_t* from = impl->sortScratch;
+  for (std::int64_t k = 0; k < count; ++k) {
+    std::uint64_t item;
+    std::memcpy(&item, items + 8 * k, sizeof item);
+    const auto source = static_cast<std::uint32_t>(item);
+    std::memcpy(reinterpret_cast<unsigned char*>(from) + 4 * k, &source, sizeof source);
+  }
   ApplyGather(impl, s, from, count);
 }
 
