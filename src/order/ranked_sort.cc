@@ -83,26 +83,54 @@ void Put(TempTableImpl* impl, TovLong p, const Moved& m) {
   impl->prefixes->ranks[p] = m.rank;
 }
 
-// Moves the rows so that position s + k holds what position from[k] held,
-// for k = 0..count-1 (a permutation of s..s+count-1), following each cycle
-// once; each position keeps its mark. `from` is used up.
-void ApplyGather(TempTableImpl* impl, TovLong s, std::uint32_t* from, std::int64_t count) {
+// Gathers, into the 8-byte words of `out` (count of them), value(from[k])
+// for each k, the sources fetched ahead (from[] says where every later read
+// lands); then stores each word back at s + k. One array at a time: the
+// reads land at random, but many at once instead of one after another.
+template <typename Read, typename Fetch, typename Store>
+void GatherArray(const std::uint32_t* from, std::int64_t count, unsigned char* out, Read read, Fetch fetch,
+                 Store store) {
   for (std::int64_t k = 0; k < count; ++k) {
-    const auto target = static_cast<std::uint32_t>(s + k);
-    if (from[k] == target) continue;  // in place, or moved already
-    const Moved first = Take(impl, target);
-    std::int64_t j = k;
-    for (;;) {
-      const std::uint32_t source = from[j];
-      from[j] = static_cast<std::uint32_t>(s + j);
-      if (source == target) {
-        Put(impl, static_cast<TovLong>(s + j), first);
-        break;
-      }
-      Put(impl, static_cast<TovLong>(s + j), Take(impl, static_cast<TovLong>(source)));
-      j = source - s;
-    }
+    if (k + kRowsFetchedAhead < count) fetch(from[k + kRowsFetchedAhead]);
+    const std::uint64_t word = read(from[k]);
+    std::memcpy(out + 8 * k, &word, sizeof word);
   }
+  for (std::int64_t k = 0; k < count; ++k) {
+    std::uint64_t word;
+    std::memcpy(&word, out + 8 * k, sizeof word);
+    store(k, word);
+  }
+}
+
+// Moves the rows so that position s + k holds what position from[k] held,
+// for k = 0..count-1 (a permutation of s..s+count-1): the directory entries
+// (each position keeping its mark), the prefixes and the ranks, each
+// gathered through `out` (8 bytes for each k).
+void ApplyGather(TempTableImpl* impl, TovLong s, const std::uint32_t* from, std::int64_t count,
+                 unsigned char* out) {
+  RowDirectory* dir = impl->directory;
+  std::uint64_t* keys = impl->prefixes->keys;
+  std::uint32_t* ranks = impl->prefixes->ranks;
+  GatherArray(
+      from, count, out, [&](std::uint32_t p) { return keys[p]; },
+      [&](std::uint32_t p) { FetchIntoCache(reinterpret_cast<const unsigned char*>(keys + p)); },
+      [&](std::int64_t k, std::uint64_t word) { keys[s + k] = word; });
+  GatherArray(
+      from, count, out, [&](std::uint32_t p) { return std::uint64_t{ranks[p]}; },
+      [&](std::uint32_t p) { FetchIntoCache(reinterpret_cast<const unsigned char*>(ranks + p)); },
+      [&](std::int64_t k, std::uint64_t word) { ranks[s + k] = static_cast<std::uint32_t>(word); });
+  GatherArray(
+      from, count, out,
+      [&](std::uint32_t p) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(RowDirAddress(dir, static_cast<TovLong>(p))));
+      },
+      [&](std::uint32_t p) {
+        FetchIntoCache(reinterpret_cast<const unsigned char*>(&RowDirRef(dir, static_cast<TovLong>(p))));
+      },
+      [&](std::int64_t k, std::uint64_t word) {
+        RowDirSetAddress(dir, static_cast<TovLong>(s + k),
+                         reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(word)));
+      });
 }
 
 void Reverse(TempTableImpl* impl, TovLong s, TovLong e) {
@@ -123,27 +151,46 @@ bool TiesInvisible(const TempTableImpl* impl, const GroupRanking& ranking) {
   return arena != nullptr && RowsReachableFromOneTable(*arena) && ranking.twinsIdentical;
 }
 
+// The sort's working memory for a group of `count` rows: the positions, and
+// the two words a row beside them (tie_ranks.h).
+struct Working {
+  std::uint32_t* positions;
+  unsigned char* words;  // 8 bytes a row
+};
+
+Working WorkingOf(TempTableImpl* impl, std::int64_t count) {
+  return {impl->sortScratch, reinterpret_cast<unsigned char*>(impl->sortScratch + count)};
+}
+
 // The engine's algorithm over the ranks, then its permutation applied. The
-// working memory the ranking used holds the items now, then the positions
-// the rows came from (each written over the front of the items already
-// read).
+// items lie in the words beside the positions; the positions they came
+// from go to the positions' room.
 void ReplayEngine(CTovOrder& engine, TempTableImpl* impl, TovLong s, TovLong e) {
   const std::int64_t count = std::int64_t{e} - s + 1;
-  auto* items = reinterpret_cast<unsigned char*>(impl->sortScratch);
+  const Working working = WorkingOf(impl, count);
+  unsigned char* items = working.words;
   for (std::int64_t k = 0; k < count; ++k) {
     const std::uint64_t item = std::uint64_t{impl->prefixes->ranks[s + k]} << 32 | static_cast<std::uint32_t>(s + k);
     std::memcpy(items + 8 * k, &item, sizeof item);
   }
   RankOps ops(engine, s, items);
   wave::WaveSort(ops, s, e, nullptr, std::nullopt);
-  std::uint32_t* from = impl->sortScratch;
   for (std::int64_t k = 0; k < count; ++k) {
     std::uint64_t item;
     std::memcpy(&item, items + 8 * k, sizeof item);
-    const auto source = static_cast<std::uint32_t>(item);
-    std::memcpy(reinterpret_cast<unsigned char*>(from) + 4 * k, &source, sizeof source);
+    working.positions[k] = static_cast<std::uint32_t>(item);
   }
-  ApplyGather(impl, s, from, count);
+  ApplyGather(impl, s, working.positions, count, working.words);
+}
+
+// The ranked order applied: the positions in rank order to the positions'
+// room (where the radix sort may have left them beside), then gathered.
+void ApplyRanked(TempTableImpl* impl, TovLong s, const std::uint32_t* sorted, std::int64_t count) {
+  const Working working = WorkingOf(impl, count);
+  if (sorted != working.positions) {
+    std::memmove(working.positions, sorted, static_cast<std::size_t>(count) * sizeof *sorted);
+  }
+  ApplyGather(impl, s, working.positions, count, working.words);
 }
 
 // The run ends of the sorted group s..e marked, as the table's setbounds
@@ -186,7 +233,7 @@ bool SortGroupByRanks(CTovOrder& engine, TovLong s, TovLong e, bool reportRuns, 
     case GroupOrder::kRanked:
       distinct = ranking.distinct;
       if (g_applyRankedOrder && (distinct || TiesInvisible(impl, ranking))) {
-        ApplyGather(impl, s, ranking.sorted, count);
+        ApplyRanked(impl, s, ranking.sorted, count);
         ++t_counts.applied;
       } else {
         ReplayEngine(engine, impl, s, e);

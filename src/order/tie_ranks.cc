@@ -329,7 +329,7 @@ void ReserveRankMemory(TempTableImpl* impl, std::int64_t rows) {
   ReleaseRankMemory(impl);
   if (rows < kRankMinRows) return;
   impl->sortScratch = static_cast<std::uint32_t*>(
-      TovMemoryMalloc(static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t)));
+      TovMemoryMalloc(static_cast<std::size_t>(rows) * kRankWordsPerRow * sizeof(std::uint32_t)));
   if (impl->sortScratch != nullptr) impl->sortScratchRows = rows;
 }
 
