@@ -1,6 +1,5 @@
 // Runs the built tmptbl program (its path in TMPTBL_TOOL) with arguments,
-// capturing its standard output, standard error and exit status; and a
-// scratch folder for files a test writes.
+// capturing its standard output, standard error and exit status.
 #pragma once
 
 #include <fcntl.h>
@@ -9,11 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/scratch_folder.h"
 
 namespace tooltest {
 
@@ -21,42 +19,6 @@ struct ToolRun {
   int status = -1;  // the exit status; -1 when the program did not exit
   std::string out;
   std::string err;
-};
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() /
-              (name + "." + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `bytes` to a file named `name` in the folder; its path.
-  std::string File(const std::string& name, const std::string& bytes) const {
-    WriteFile(path_ / name, bytes);
-    return (path_ / name).string();
-  }
-
- private:
-  std::filesystem::path path_;
 };
 
 // Runs tmptbl with `args`; its output and errors go through files in

@@ -12,8 +12,8 @@
 #include "KySqlDataText.h"
 #include "csv_reader.h"
 #include "table_loader.h"
-#include "csv_rows.h"
-#include "tool_runner.h"
+#include "tools/csv_rows.h"
+#include "tools/scratch_folder.h"
 
 namespace {
 

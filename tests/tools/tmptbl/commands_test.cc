@@ -11,7 +11,7 @@
 #include "KySqlDataTesting.h"
 #include "commands.h"
 #include "keys.h"
-#include "tool_runner.h"
+#include "tools/tool_runner.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "csv_rows.h"
-#include "tool_runner.h"
+#include "tools/csv_rows.h"
+#include "tools/tool_runner.h"
 
 namespace {
 
