@@ -22,15 +22,19 @@ struct ToolRun {
 };
 
 // Runs tmptbl with `args`; its output and errors go through files in
-// `scratch` (its output to `outputPath` instead, when given).
+// `scratch` (its output to `outputPath` instead, when given; its standard
+// input from `inputPath`, when given).
 inline ToolRun RunTool(const std::vector<std::string>& args, const ScratchFolder& scratch,
-                       const std::string& outputPath = "") {
+                       const std::string& outputPath = "", const std::string& inputPath = "") {
   const std::string outPath =
       outputPath.empty() ? (scratch.path() / "stdout").string() : outputPath;
   const std::string errPath = (scratch.path() / "stderr").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!inputPath.empty()) posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  // Appending: an output file that is also an input is not emptied first.
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | (outputPath.empty() ? O_TRUNC : O_APPEND), 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> all = {TMPTBL_TOOL};
   all.insert(all.end(), args.begin(), args.end());
