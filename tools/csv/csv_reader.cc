@@ -334,9 +334,10 @@ struct CsvReader::State {
     field = liveField;
   }
 
-  // A failure found while sampling comes after what the sampled rows hold.
+  // A failure found while sampling comes after what the sampled rows hold
+  // (without a header, before the first row there are none).
   void FailAfterSample(std::int64_t at, std::string message) {
-    EndSample();
+    if (columnsKnown) EndSample();
     if (!failed) Fail(at, std::move(message));
   }
 

@@ -201,7 +201,11 @@ TEST(ToolCommands, OutputReadsBackTheSame) {
 // takes 2 bytes of a row's fixed part, which must fit 61,432 bytes.
 std::string TooManyColumns() {
   std::string file;
-  for (int k = 1; k <= 40000; ++k) file += (k > 1 ? ",c" : "c") + std::to_string(k) + ":text";
+  for (int k = 1; k <= 40000; ++k) {
+    file += k > 1 ? ",c" : "c";
+    file += std::to_string(k);
+    file += ":text";
+  }
   return file + "\n" + std::string(39999, ',') + "\n";
 }
 
