@@ -130,6 +130,10 @@ class TableFiller : public CsvHandler {
     }
     if (!created && TooManyColumns(why)) return false;
     if (!created || out_.table->StartInsert() != eTovTrue) return Refused("create the table", why);
+    out_.largestInt.assign(columns.size(), 0);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (columns[k].type == ColumnType::kInt) intColumns_.push_back(static_cast<int>(k));
+    }
     return true;
   }
 
@@ -141,7 +145,10 @@ class TableFiller : public CsvHandler {
   bool OnRow(const CTovIRow& row, std::int64_t, std::string* why) override {
     if (!filter_.empty() && !filter_.Accepts(row)) return true;
     try {
-      if (out_.table->Insert(row) == eTovTrue) return true;
+      if (out_.table->Insert(row) == eTovTrue) {
+        NoteMagnitudes(row);
+        return true;
+      }
     } catch (int code) {
       if (code != kTovNoMemory || !IsTheFiles(row, why)) throw;
       return false;
@@ -151,6 +158,15 @@ class TableFiller : public CsvHandler {
   }
 
  private:
+  void NoteMagnitudes(const CTovIRow& row) {
+    for (int k : intColumns_) {
+      const std::int64_t v = static_cast<const CTovInteger*>(row[k])->getValue();
+      const std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+      std::uint64_t& largest = out_.largestInt[static_cast<std::size_t>(k)];
+      if (magnitude > largest) largest = magnitude;
+    }
+  }
+
   // Whether the table's refusal of `row` comes from the file: a table full,
   // a row too large, too many columns. *why says which.
   bool IsTheFiles(const CTovIRow& row, std::string* why) {
@@ -183,6 +199,7 @@ class TableFiller : public CsvHandler {
 
   LoadedTable& out_;
   RowFilter filter_;
+  std::vector<int> intColumns_;
   bool refused_ = false;
   bool badOption_ = false;
 };

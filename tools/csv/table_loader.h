@@ -33,6 +33,9 @@ struct LoadedTable {
   std::unique_ptr<CTovRow> definitions;
   std::unique_ptr<CTovTempTable> table;
   std::uint64_t bytes = 0;  // of the file
+  // Per column, the largest magnitude of an int value loaded (0 for other
+  // columns): what bounds every partial sum of the column's values.
+  std::vector<std::uint64_t> largestInt;
 };
 
 enum class LoadStatus {

@@ -83,7 +83,7 @@ int Aggregate(std::vector<LoadedTable>& tables, const Invocation& call, CsvWrite
               RunStats& stats) {
   LoadedTable& t = tables[0];
   const std::vector<AggregateSpec> specs =
-      ParseAggregates(t.columns, call.fns, call.aggregateColumns, call.distinct);
+      ParseAggregates(t.columns, t.largestInt, call.fns, call.aggregateColumns, call.distinct);
   if (call.groupBy.empty()) return Ungrouped(t, call, specs, out, stats);
   return Grouped(t, call, specs, out, stats);
 }

@@ -1,5 +1,7 @@
 // The aggregates through the library's calls. An int column's sum is asked
-// of the library as a double and checked against the exact sum of the same
+// of the library as a double. It is exact when the range's row count times
+// the column's largest magnitude stays below 2^53 (no partial sum can then
+// be rounded); otherwise it is checked against the exact sum of the same
 // values (each distinct value once with --distinct), taken in 128-bit
 // integers: printed when the two agree, refused when the double is rounded.
 #include "aggregates.h"
@@ -131,6 +133,11 @@ std::int64_t IntSum(CTovTempTable& table, const AggregateSpec& spec, TovLong fro
       eTovTrue) {
     throw Refused("take the sum of column '" + spec.source.name + "'");
   }
+  constexpr double kExactLimit = 0x1p53;
+  const double rows = static_cast<double>(to) - from + 1;
+  if (spec.largestKnown && rows * static_cast<double>(spec.largestInt) < kExactLimit) {
+    return static_cast<std::int64_t>(sum.getValue());
+  }
   const ExactSum exact = ExactIntSum(table, column, from, to, spec.distinct);
   if (!Equals(sum.getValue(), exact)) {
     // Never print a rounded sum as if it were the exact one.
@@ -152,6 +159,7 @@ std::int64_t IntSum(CTovTempTable& table, const AggregateSpec& spec, TovLong fro
 }  // namespace
 
 std::vector<AggregateSpec> ParseAggregates(const std::vector<ColumnSpec>& table,
+                                           const std::vector<std::uint64_t>& largestInt,
                                            const std::vector<std::string>& fns,
                                            const std::vector<std::string>& columns,
                                            bool distinct) {
@@ -167,6 +175,11 @@ std::vector<AggregateSpec> ParseAggregates(const std::vector<ColumnSpec>& table,
     const std::string& fn = fns[fns.size() == 1 ? 0 : k];
     const std::string& column = columns[columns.size() == 1 ? 0 : k];
     specs.push_back(MakeSpec(table, ParseFn(fn), column, distinct));
+    AggregateSpec& spec = specs.back();
+    if (spec.column >= 0 && static_cast<std::size_t>(spec.column) < largestInt.size()) {
+      spec.largestInt = largestInt[static_cast<std::size_t>(spec.column)];
+      spec.largestKnown = true;
+    }
   }
   return specs;
 }

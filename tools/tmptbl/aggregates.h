@@ -29,12 +29,19 @@ struct AggregateSpec {
   std::string name;     // the output column's: sum(price), count(DISTINCT c)
   ColumnSpec source;    // the column aggregated (for count(*): none)
   ColumnType resultType;
+  // An int column's largest magnitude, when known (LoadedTable::largestInt):
+  // a range whose row count times it stays below 2^53 sums exactly in
+  // doubles, and its sum needs no second reading.
+  std::uint64_t largestInt = 0;
+  bool largestKnown = false;
 };
 
 // The aggregates that `fns` and `columns` ask for: pairs in order, or one
 // of either applied to each of the other (--fn sum --fn avg --column x).
 // `count` takes the column `*` for the rows. Usage errors as CommandFailure.
+// `largestInt` is the table's LoadedTable::largestInt (empty: unknown).
 std::vector<AggregateSpec> ParseAggregates(const std::vector<ColumnSpec>& table,
+                                           const std::vector<std::uint64_t>& largestInt,
                                            const std::vector<std::string>& fns,
                                            const std::vector<std::string>& columns,
                                            bool distinct);
