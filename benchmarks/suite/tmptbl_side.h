@@ -61,7 +61,7 @@ struct SortKey {
 // The timed parts, each on a copy of the loaded table (which shares its
 // rows and keeps the insertion order for the next run).
 //
-// initSort, utl_WaveOrderH(4, 0, n - 1), termSort, then the scan.
+// initSort, utl_WaveOrderH(eTovWaveSortRuns, 0, n - 1), termSort, then the scan.
 Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys);
 // The scan alone, in insertion order or, with keys, after a sort outside
 // the clock.
