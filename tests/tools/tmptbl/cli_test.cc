@@ -276,6 +276,26 @@ TEST(ToolBadInput, NamesFileAndLine) {
   }
 }
 
+// A table's capacity, 33,553,920 rows, is told as such, not as missing
+// memory. The file is 67 MB and the load takes about 470 MB: the optimised
+// build runs it, the sanitizer build (slower, and far larger) does not.
+TEST(ToolBadInput, MoreRowsThanATableHolds) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+  GTEST_SKIP() << "run by the optimised build";
+#endif
+  ScratchFolder scratch("tmptbl_cli_test");
+  std::string rows = "n:int\n";
+  rows.reserve(rows.size() + 2 * 33553921);
+  for (int k = 0; k < 33553921; ++k) rows += "1\n";
+  const std::string file = scratch.File("capacity.csv", rows);
+  rows.clear();
+  rows.shrink_to_fit();
+  const tooltest::ToolRun run = RunTool({"agg", file, "--fn", "count", "--column", "*"}, scratch);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "tmptbl: " + file + ":33553922: more than 33,553,920 rows: a table's capacity\n");
+}
+
 // A header and no rows is an empty table: every command answers for it.
 TEST(ToolBadInput, HeaderOnlyIsAnEmptyTable) {
   ScratchFolder scratch("tmptbl_cli_test");
