@@ -21,6 +21,18 @@ struct ToolRun {
   std::string err;
 };
 
+// The program's argument vector: its path, `args`, a null; the strings are
+// kept in `storage`, which must outlive the vector.
+inline std::vector<char*> ToolArgv(const std::vector<std::string>& args,
+                                   std::vector<std::string>* storage) {
+  *storage = {TMPTBL_TOOL};
+  storage->insert(storage->end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : *storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 // Runs tmptbl with `args`; its output and errors go through files in
 // `scratch` (its output to `outputPath` instead, when given; its standard
 // input from `inputPath`, when given).
@@ -36,11 +48,8 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const ScratchFolder
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
                                    O_WRONLY | O_CREAT | (outputPath.empty() ? O_TRUNC : O_APPEND), 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> all = {TMPTBL_TOOL};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> storage;
+  std::vector<char*> argv = ToolArgv(args, &storage);
   ToolRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, TMPTBL_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
@@ -65,11 +74,8 @@ inline std::string RunToolOnTerminal(const std::vector<std::string>& args,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
-  std::vector<std::string> all = {TMPTBL_TOOL};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> storage;
+  std::vector<char*> argv = ToolArgv(args, &storage);
   std::string shown;
   pid_t pid = 0;
   if (posix_spawn(&pid, TMPTBL_TOOL, &actions, nullptr, argv.data(), environ) == 0) {

@@ -61,11 +61,8 @@ Child Start(const std::vector<std::string>& args, const ScratchFolder& scratch, 
   }
   const std::string errPath = (scratch.path() / "stderr").string();
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> all = {TMPTBL_TOOL};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> storage;
+  std::vector<char*> argv = tooltest::ToolArgv(args, &storage);
   if (posix_spawn(&child.pid, TMPTBL_TOOL, &actions, nullptr, argv.data(), environ) != 0) {
     child.pid = -1;
   }

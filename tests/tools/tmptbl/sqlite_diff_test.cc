@@ -28,6 +28,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/csv_rows.h"
@@ -180,6 +181,19 @@ Rows ReadOutput(const std::string& csv) {
   return rows.rows;
 }
 
+// A random table written as a file, and held by SQLite as r.
+struct RandomFile {
+  explicit RandomFile(Table rows) : table(std::move(rows)) {
+    file = scratch.File("random.csv", CsvOf(table));
+    sqlite.Add("r", table);
+  }
+
+  tooltest::ScratchFolder scratch{"tmptbl_sqlite_diff_test"};
+  Table table;
+  std::string file;
+  SqliteTables sqlite;
+};
+
 Rows Sorted(Rows rows) {
   std::sort(rows.begin(), rows.end());
   return rows;
@@ -220,11 +234,11 @@ struct DiffCase {
 
 TEST(SqliteDifferential, SortMatchesOrderBy) {
   std::mt19937 rng(20240229);
-  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
-  const Table table = RandomTable(rng, 3000);
-  const std::string file = scratch.File("random.csv", CsvOf(table));
-  SqliteTables sqlite;
-  sqlite.Add("r", table);
+  RandomFile random(RandomTable(rng, 3000));
+  const Table& table = random.table;
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
   const DiffCase cases[] = {
       {"int", {"--key", "i"}, "SELECT * FROM r ORDER BY i", {{0, false}}},
       {"int desc", {"--key", "i:desc"}, "SELECT * FROM r ORDER BY i DESC", {{0, false}}},
@@ -328,14 +342,14 @@ TEST(SqliteDifferential, SetOperationsMatch) {
 // The first rows are NULL in every column, for the sum of no values.
 TEST(SqliteDifferential, AggregatesMatch) {
   std::mt19937 rng(20240302);
-  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
-  Table table = RandomTable(rng, 3000, nullptr, /*summable=*/true);
+  Table drawn = RandomTable(rng, 3000, nullptr, /*summable=*/true);
   for (int r = 0; r < 4; ++r) {
-    for (Cell& cell : table[static_cast<std::size_t>(r)]) cell.null = true;
+    for (Cell& cell : drawn[static_cast<std::size_t>(r)]) cell.null = true;
   }
-  const std::string file = scratch.File("random.csv", CsvOf(table));
-  SqliteTables sqlite;
-  sqlite.Add("r", table);
+  RandomFile random(std::move(drawn));
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
   const char* columns[] = {"i", "f", "t", "c"};
   const std::pair<const char*, std::string> ranges[] = {
       {"", ""},
@@ -402,14 +416,14 @@ Rows ReadAnyOutput(const std::string& csv) {
 // and without DISTINCT; text_ci keys and values compared folded.
 TEST(SqliteDifferential, GroupByMatches) {
   std::mt19937 rng(20240303);
-  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
-  Table table = RandomTable(rng, 3000, nullptr, /*summable=*/true);
+  Table drawn = RandomTable(rng, 3000, nullptr, /*summable=*/true);
   for (int r = 0; r < 40; ++r) {  // a group of NULLs in every column
-    for (Cell& cell : table[static_cast<std::size_t>(r * 7)]) cell.null = true;
+    for (Cell& cell : drawn[static_cast<std::size_t>(r * 7)]) cell.null = true;
   }
-  const std::string file = scratch.File("random.csv", CsvOf(table));
-  SqliteTables sqlite;
-  sqlite.Add("r", table);
+  RandomFile random(std::move(drawn));
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
   struct Aggregate {
     const char* fn;
     const char* column;
@@ -466,11 +480,11 @@ TEST(SqliteDifferential, GroupByMatches) {
 // conditions together.
 TEST(SqliteDifferential, WhereMatches) {
   std::mt19937 rng(20240304);
-  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
-  const Table table = RandomTable(rng, 3000);
-  const std::string file = scratch.File("random.csv", CsvOf(table));
-  SqliteTables sqlite;
-  sqlite.Add("r", table);
+  RandomFile random(RandomTable(rng, 3000));
+  const Table& table = random.table;
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
   struct Case {
     std::vector<std::string> where;
     const char* sql;
