@@ -1,5 +1,6 @@
-# tmptbl_test(<source> [LIBS ...]): one test program per test file, run by
-# CTest under its path's name (folder_name_test). Test programs link the
+# tmptbl_test(<source> [LIBS ...]): one test program per test file, named by
+# its path (folder_name_test); CTest runs each of its cases as an entry of
+# its own (folder_name_test.Suite.Case). Test programs link the
 # library's internal static form, GoogleTest and the shared test support.
 #
 # GoogleTest is the installed package, or, for a target that has none (the
@@ -16,6 +17,7 @@ if(TMPTBL_GTEST_SOURCE_DIR)
 else()
   find_package(GTest REQUIRED)
 endif()
+include(GoogleTest)
 
 # Programs that run under an emulator (Wine for the Windows build) share one
 # prefix, made by a first step before any test and shut down after the last.
@@ -56,6 +58,14 @@ function(tmptbl_test source)
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE tmptbl_test_support ${ARG_LIBS})
   tmptbl_warnings(${target})
-  add_test(NAME ${target} COMMAND ${target})
-  tmptbl_emulated_test(${target})
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # One entry per program: listing the cases would start the emulator for
+    # every program at build time, before its prefix exists.
+    add_test(NAME ${target} COMMAND ${target})
+    tmptbl_emulated_test(${target})
+  else()
+    # One CTest entry per test case, named target.Suite.Case, so that a
+    # failing entry names its case. The cases are listed when CTest runs.
+    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()

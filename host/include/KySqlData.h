@@ -30,6 +30,15 @@
 //   component, text that is not well-formed UTF-16) gets a failure result,
 //   never a crash.
 //
+// Threads: any number of threads may call the library at once, each on
+// objects of its own; a value, string or row is one thread's at a time (even
+// its const operations are not synchronised). The allocator serves every
+// thread, and a block may go back on another thread than the one it came
+// from. Per thread: the account (its depth and its answer, see
+// TovSetAccountAnswer) and every test control of KySqlDataTesting.h. Shared
+// by the process: the default answer of threads that choose none
+// (TovSetDefaultAccountAnswer) and the live block and byte counts.
+//
 // Building rows (ownership: rows borrow their values; the caller keeps each
 // value alive for as long as the row is used):
 //
@@ -167,8 +176,11 @@ KYSQLDATA_API void TovMemoryFree(void* block) noexcept;
 // IncreaseGlobalAccount on entry into a guarded operation, DecreaseGlobalAccount
 // on its normal exit, CheckGlobalAccount at a failure point: non-zero asks for
 // the failure to be raised as an int exception, zero for the failure result.
-// This stand-in answers CheckGlobalAccount from one setting, chosen with
-// TovSetAccountAnswer (kTovAccountThrows until then), and counts every call.
+// This stand-in keeps one account per thread: Increase and Decrease return
+// the calling thread's nesting depth, and CheckGlobalAccount answers the
+// setting that thread chose with TovSetAccountAnswer, or, until it chooses
+// one, the process's default (TovSetDefaultAccountAnswer; kTovAccountThrows
+// until set). Every call is counted.
 KYSQLDATA_API int IncreaseGlobalAccount(int reserved);
 KYSQLDATA_API int DecreaseGlobalAccount(int reserved);
 KYSQLDATA_API int CheckGlobalAccount(int reserved);
@@ -179,16 +191,26 @@ enum : int {
   kTovAccountThrows = 1,   // failures are thrown as int error codes (default)
 };
 
-// Chooses what CheckGlobalAccount answers from now on, for the whole process:
+// Chooses what CheckGlobalAccount answers on the calling thread from now on:
 // kTovAccountThrows makes every failure that carries a code throw it as an
 // int; kTovAccountResults makes the call return its failure result (false,
 // 0, -1 or null) and throw nothing. Any non-zero answer counts as throwing.
-// Returns the answer given before, so that a caller can put it back. Call it
-// before the first table operation and not while one runs (the answer must
-// not change between a failure and the handlers its code passes). Never
-// throws; not counted. A HostTestScope sets its own answer and puts
-// kTovAccountThrows back when it ends.
+// Other threads keep theirs, so two engines (or two tests) on separate
+// threads may use different answers. Returns the answer the thread had
+// before (its own, or the default it followed), so that a caller can put it
+// back. Call it before the thread's first table operation and not while one
+// runs (the answer must not change between a failure and the handlers its
+// code passes). Never throws; not counted. A HostTestScope sets its
+// thread's answer and, when it ends, leaves the thread following the
+// default again.
 KYSQLDATA_API int TovSetAccountAnswer(int answer) noexcept;
+// Chooses the answer of every thread that has not chosen its own with
+// TovSetAccountAnswer, new threads included: an engine that wants one answer
+// everywhere sets it once, at start-up, before any thread uses a table (a
+// thread that follows the default while it changes could see it change
+// inside an operation). Returns the default before. Never throws; not
+// counted; the one setting of the process that HostTestScope leaves alone.
+KYSQLDATA_API int TovSetDefaultAccountAnswer(int answer) noexcept;
 
 // ---------------------------------------------------------------------------
 // Wide strings.
@@ -223,6 +245,29 @@ inline constexpr TovULong kTovNoSortKey = 0xFFFFFFFF;
 // point of that number (ASCII: one byte a character).
 extern "C" KYSQLDATA_API TovULong TovUcSortKey(TovULong collation, const TovUcChar* text,
                                                unsigned char* key, TovULong capacity);
+
+class CTovData;
+
+// Optional, as TovUcSortKey is: a host may export it (with C linkage, under
+// this name); tmptbl looks it up at run time and compares packed values (the
+// types stored packed, numbers among them) through isGreater and isEqual
+// alone when it is missing. Writes the sort key of the non-null `value`:
+// bytes compared as unsigned, a key that is a beginning of another sorting
+// first. For two values of one type the keys are equal exactly when isEqual
+// holds, and the lesser key belongs to the value that isGreater orders first
+// (a key cut to any length may tie where the values differ, never disagree).
+// At most `capacity` bytes are written (the key cut there); returns the
+// key's full length, or kTovNoSortKey for a null value or a type without a
+// key (nothing written). Takes no memory, never throws.
+// No key is a beginning of another key of the same type, so that a key
+// followed by other bytes still orders as the key alone.
+// This stand-in has keys for its numbers: a CTovInteger's in 1 to 9 bytes,
+// a header byte telling its sign and length and then as few big-endian
+// bytes as hold it (small numbers have short keys); a CTovDouble's in 8,
+// its bits in the order of the doubles (-0 as +0, the one NaN after
+// +infinity).
+extern "C" KYSQLDATA_API TovULong TovPackedSortKey(const CTovData* value, unsigned char* key,
+                                                   TovULong capacity);
 
 struct HostTestAccess;
 

@@ -6,9 +6,22 @@
 // size it does not have. They also count: live blocks and bytes (a leak check
 // for every test), and the calls of each host operation.
 //
-// The controls are global state of the stand-in, for one thread. A
-// HostTestScope sets them up and checks for leaks when it ends; scopes do not
-// nest.
+// The controls are the calling thread's: each thread has its own call
+// counts, armed failures and throws, poison, account answer and leak count.
+// FailAllocationAfter and ThrowAfter count down the allocations and calls of
+// the thread that armed them, so a fault sweep on one thread is struck at the
+// same call whatever other threads do (the library runs every operation on
+// its caller's thread). A HostTestScope sets up the controls of the thread it
+// is made on and checks that thread for leaks when it ends: scopes on
+// separate threads run side by side; on one thread, scopes do not nest. A
+// scope's members work on the controls of the thread that calls them: use a
+// scope on the thread that made it.
+// A scope's leak check, LiveBlocks and LiveBytes count the blocks its thread
+// took minus those its thread gave back, so a block taken on one thread and
+// given back on another inside scopes shows as a leak of the first and a
+// surplus of the second. HostLiveBlocks and HostLiveBytes count the whole
+// process. The leak reporter is one for the process: set it before threads
+// start.
 //
 //   for (int n = 1;; ++n) {
 //     HostTestScope host(/*raiseCodes=*/true);
@@ -25,8 +38,8 @@
 #include "KySqlData.h"
 
 // Host operations that can be counted and made to throw. Every call of the
-// stand-in except TovMemoryFree, TovSetAccountAnswer and destructors is one
-// of them.
+// stand-in except TovMemoryFree, TovSetAccountAnswer,
+// TovSetDefaultAccountAnswer and destructors is one of them.
 enum class HostOp : int {
   kAny = 0,  // any of the ones below (for "the n-th host call of any kind")
   kMalloc,   // TovMemoryMalloc, also through CTovObject::operator new
@@ -58,6 +71,7 @@ enum class HostOp : int {
   kRow,             // CTovRow, CTovIRow access
   kText,            // TovValueFromText, TovValueToText (KySqlDataText.h)
   kSortKey,         // TovUcSortKey
+  kPackedSortKey,   // TovPackedSortKey
   kCount,
 };
 
@@ -68,10 +82,11 @@ KYSQLDATA_API void HostSetLeakReporter(HostLeakReporter reporter);
 
 class KYSQLDATA_API HostTestScope {
  public:
-  // Resets every control: no injected failure, poison on, counters 0, and
-  // CheckGlobalAccount answering 1 when raiseCodes, else 0.
+  // Resets every control of this thread: no injected failure, poison on,
+  // counters 0, and CheckGlobalAccount answering 1 when raiseCodes, else 0.
   explicit HostTestScope(bool raiseCodes = true);
-  // Puts the defaults back and reports live blocks beyond those at the start.
+  // Puts the defaults back (the thread follows the process's default answer
+  // again) and reports this thread's live blocks beyond those at the start.
   ~HostTestScope();
   HostTestScope(const HostTestScope&) = delete;
   HostTestScope& operator=(const HostTestScope&) = delete;
@@ -89,7 +104,8 @@ class KYSQLDATA_API HostTestScope {
   std::int64_t InjectedFailures() const;
   std::int64_t InjectedThrows() const;
 
-  // What CheckGlobalAccount answers from now on (TovSetAccountAnswer).
+  // What CheckGlobalAccount answers on this thread from now on
+  // (TovSetAccountAnswer).
   void SetAccountAnswer(int answer);
   // Calls of `op` since the scope began (or since ResetCounts).
   std::int64_t Calls(HostOp op) const;
@@ -98,7 +114,8 @@ class KYSQLDATA_API HostTestScope {
   // Fill every new block with 0xA5 (on in a scope).
   void SetPoison(bool on);
 
-  // Live blocks and bytes now, and those beyond the scope's start.
+  // This thread's live blocks and bytes now (taken minus given back on it),
+  // and the blocks beyond the scope's start.
   std::int64_t LiveBlocks() const;
   std::size_t LiveBytes() const;
   std::int64_t LeakedBlocks() const;

@@ -1,31 +1,37 @@
 // The error account. The real host weighs its own rules; this stand-in keeps
 // the nesting depth of guarded operations and answers CheckGlobalAccount from
-// one setting, which an engine chooses with TovSetAccountAnswer and the test
-// controls change through it (kTovAccountThrows by default).
+// one setting. Both are the calling thread's: the depth counts that thread's
+// operations, and the answer is the one the thread chose with
+// TovSetAccountAnswer or, until it chooses, the process's default
+// (TovSetDefaultAccountAnswer; kTovAccountThrows until set). So engines or
+// tests on separate threads may ask for codes and for failure results at the
+// same time, and one thread's answer never changes under another's
+// operation.
 #include "KySqlData.h"
 #include "host_controls.h"
 
-namespace {
-int g_depth = 0;  // guarded operations entered and not yet left
-}
-
 int IncreaseGlobalAccount(int) {
   kysql::HostEnter(HostOp::kIncreaseAccount);
-  return ++g_depth;
+  return ++kysql::t_controls.depth;
 }
 
 int DecreaseGlobalAccount(int) {
   kysql::HostEnter(HostOp::kDecreaseAccount);
-  return --g_depth;
+  return --kysql::t_controls.depth;
 }
 
 int CheckGlobalAccount(int) {
   kysql::HostEnter(HostOp::kCheckAccount);
-  return kysql::g_controls.accountAnswer;
+  return kysql::AccountAnswer();
 }
 
 int TovSetAccountAnswer(int answer) noexcept {
-  const int before = kysql::g_controls.accountAnswer;
-  kysql::g_controls.accountAnswer = answer;
+  const int before = kysql::AccountAnswer();
+  kysql::t_controls.ownAnswer = true;
+  kysql::t_controls.accountAnswer = answer;
   return before;
+}
+
+int TovSetDefaultAccountAnswer(int answer) noexcept {
+  return kysql::g_process.defaultAnswer.exchange(answer, std::memory_order_relaxed);
 }

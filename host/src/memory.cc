@@ -1,7 +1,9 @@
 // The host allocator. Each block carries a 16-byte header in front of it that
 // holds its size, so that live bytes can be counted and a block freed twice
 // or not from here is caught. The block itself follows the header and is
-// aligned to alignof(std::max_align_t).
+// aligned to alignof(std::max_align_t). A block may be given back on another
+// thread than the one that took it: the process's live counts are atomic,
+// and each thread's own counts say what it took and gave back itself.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +40,12 @@ void* Allocate(std::size_t size) noexcept {
   header->size = size;
   header->magic = kLiveMagic;
   unsigned char* block = static_cast<unsigned char*>(raw) + kHeaderBytes;
-  if (kysql::g_controls.poison) std::memset(block, kysql::kPoisonByte, size);
-  ++kysql::g_controls.liveBlocks;
-  kysql::g_controls.liveBytes += size;
+  kysql::HostControls& controls = kysql::t_controls;
+  if (controls.poison) std::memset(block, kysql::kPoisonByte, size);
+  ++controls.blocks;
+  controls.bytes += size;
+  kysql::g_process.liveBlocks.fetch_add(1, std::memory_order_relaxed);
+  kysql::g_process.liveBytes.fetch_add(size, std::memory_order_relaxed);
   return block;
 }
 
@@ -56,18 +61,21 @@ void TovMemoryFree(void* block) noexcept {
   auto* header = reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - kHeaderBytes);
   if (header->magic != kLiveMagic) CorruptFree(block);
   header->magic = kFreedMagic;
-  --kysql::g_controls.liveBlocks;
-  kysql::g_controls.liveBytes -= header->size;
+  kysql::HostControls& controls = kysql::t_controls;
+  --controls.blocks;
+  controls.bytes -= header->size;
+  kysql::g_process.liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  kysql::g_process.liveBytes.fetch_sub(header->size, std::memory_order_relaxed);
   std::free(header);
 }
 
 void* CTovObject::operator new(std::size_t size) noexcept {
-  ++kysql::g_controls.calls[static_cast<int>(HostOp::kMalloc)];
+  kysql::CountCall(HostOp::kMalloc);
   return Allocate(size);
 }
 
 void* CTovObject::operator new[](std::size_t size) noexcept {
-  ++kysql::g_controls.calls[static_cast<int>(HostOp::kMalloc)];
+  kysql::CountCall(HostOp::kMalloc);
   return Allocate(size);
 }
 

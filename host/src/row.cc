@@ -10,7 +10,9 @@
 
 namespace {
 
-// What an index outside a CTovRow gives: no data value, no name.
+// What an index outside a CTovRow gives: no data value, no name. One for the
+// process: every thread may be handed it, so it is written only when a
+// caller broke the rule and changed it.
 CTovColumn g_noColumn;
 
 bool Inside(int k, int count) { return k >= 0 && k < count; }
@@ -38,7 +40,7 @@ CTovRow::~CTovRow() {
 CTovColumn& CTovRow::operator[](int k) {
   kysql::HostEnter(HostOp::kRow);
   if (Inside(k, count_)) return columns_[k];
-  g_noColumn.setData(nullptr);  // a caller was told not to change it; undo if it did
+  if (g_noColumn.getData() != nullptr) g_noColumn.setData(nullptr);  // a caller was told not to change it
   return g_noColumn;
 }
 

@@ -11,8 +11,20 @@
 //
 // Sharing: copies of a table share its stored rows and column layout through
 // counted handles (an updateColumn through one is seen by all); each owns its
-// row directory, cursor and sort keys. Tables that share state are used from
-// one thread at a time.
+// row directory, cursor and sort keys.
+//
+// Threads: the library starts none and keeps no state of its own but the
+// host's optional functions, looked up once for the process. Tables that
+// share nothing may be used on separate threads at once, over a host that
+// allows it (the stand-in KySqlData does). Tables that share an arena or a
+// descriptor stay one thread's at a time: a table, its copies and
+// assignments, and the results of Distinct, Union, UnionAll, Except,
+// ExceptAll, Intersect and IntersectAll (and theirs), whose counted handles
+// and shared rows take no lock; an operator changes both operands. Such a
+// family may move to another thread when the caller orders the move (a
+// mutex, a join). Projection's result shares nothing with its source. What
+// a call is given (values, rows, criteria lists) must not change on another
+// thread while it runs.
 //
 // Failure: an operation refused for the table's state returns its failure
 // result (false, 0, -1 or null) and raises nothing. A failure that carries an

@@ -1,6 +1,6 @@
 // What every aggregate does before and around its work: the checks of its
 // arguments, in the order that keeps the caller's values untouched when it
-// refuses, and the cursor it puts back on every way out.
+// refuses, and the cursor it puts back on every way out (CursorKeeper).
 //
 // Order of the checks: a missing result or null-eliminated pointer is a bad
 // argument before anything is written (getColumn treats a missing value the
@@ -30,31 +30,6 @@ struct AggregateRange {
 // 0..rowCount-1.
 bool AcceptAggregate(const TempTableImpl* impl, const void* result, ETovBoolean* nullEliminated,
                      unsigned column, TovLong from, TovLong to, AggregateRange* range);
-
-// Holds a directory's cursor for the length of an aggregate and puts it back
-// when it goes, also on unwinding: the same row number, and no current row
-// when there was none. A range the aggregate reordered leaves the cursor on
-// whatever row now stands at that number.
-class CursorKeeper {
- public:
-  explicit CursorKeeper(RowDirectory* dir)
-      : dir_(dir), cursor_(dir->cursor), hadRow_(dir->current != nullptr) {}
-  CursorKeeper(const CursorKeeper&) = delete;
-  CursorKeeper& operator=(const CursorKeeper&) = delete;
-  ~CursorKeeper() {
-    if (hadRow_) {
-      RowDirMoveCursor(dir_, cursor_);
-    } else {
-      dir_->cursor = cursor_;
-      dir_->current = nullptr;
-    }
-  }
-
- private:
-  RowDirectory* dir_;  // borrowed
-  TovLong cursor_;
-  bool hadRow_;
-};
 
 // Runs an aggregate: the entry checks, then body(op, range) (returning a
 // GuardedExit<ETovBoolean>) as the guarded operation, with the cursor kept

@@ -5,9 +5,10 @@
 // with a mark; the walk then hands on the first row of every run. Nulls
 // compare equal and first, so they form the first run.
 //
-// The table's own sort keys are moved out while the pass works and put back
-// by pointer, so restoring them cannot fail and costs nothing; a list the
-// table holds is never read, whatever it holds. End states:
+// The pass is a SortedOperand ending as an aggregate: the table's own sort
+// keys are moved out while the pass works and put back by pointer, so
+// restoring them cannot fail and costs nothing; a list the table holds is
+// never read, whatever it holds. End states:
 //   completed, on a table that was sorting: its own keys, its sortMode and
 //     the marks outside the range back, no mark inside the range;
 //   completed, on a table that was not sorting: the one-column keys stay
@@ -23,6 +24,7 @@
 #include "aggregate/aggregate_entry.h"
 #include "foundation/guarded.h"
 #include "order/runs.h"
+#include "order/sorted_operand.h"
 #include "storage/table_impl.h"
 #include "tmptbl/CTovOrderCriterias.h"
 #include "tmptbl/CTovTempTable.h"
@@ -40,11 +42,8 @@ class DistinctPass {
 
   // Takes the table's own sort keys out at once. REQUIRES: `table` filled,
   // `column` one of its columns, 0 <= lo <= hi < its row count.
-  DistinctPass(CTovTempTable& table, unsigned column, AggregateRange range);
-  DistinctPass(const DistinctPass&) = delete;
-  DistinctPass& operator=(const DistinctPass&) = delete;
-  // Leaves the table as a failed pass does, unless Complete ran.
-  ~DistinctPass();
+  DistinctPass(CTovTempTable& table, unsigned column, AggregateRange range)
+      : table_(table), column_(column), range_(table, SortedOperand::Ending::kAggregate, range.lo, range.hi) {}
 
   // Sorts the range into runs of equal values of the column.
   Sorted Sort();
@@ -54,28 +53,21 @@ class DistinctPass {
   // kYes. False when visit stopped the walk.
   template <typename Visit>
   bool ForEachRun(Visit&& visit) {
-    for (RunCursor run(impl_->directory, range_.lo, range_.hi, RunCursor::Marks::kClear); run.Valid();
-         run.Next()) {
+    for (RunCursor run = range_.Runs(RunCursor::Marks::kClear); run.Valid(); run.Next()) {
       if (!visit(run.start())) return false;
     }
     return true;
   }
 
   // Leaves the table as a completed pass does (walked or not: the range's
-  // marks are cleared either way).
-  void Complete();
+  // marks are cleared either way). Without it, the table is left as a failed
+  // pass leaves it.
+  void Complete() { range_.Finish(); }
 
  private:
-  void ClearRangeMarks();
-
   CTovTempTable& table_;
-  TempTableImpl* impl_;
   const unsigned column_;
-  const AggregateRange range_;
-  const bool wasSorting_;
-  const std::uint16_t entryMode_;
-  CTovOrderCriterias* own_;  // owned while moved out: the table's own keys (or null)
-  bool done_ = false;
+  SortedOperand range_;  // the sort of the range, and the state it leaves
 };
 
 // Visits the rows an aggregate takes from `range`: with a pass, the first

@@ -14,9 +14,6 @@ namespace {
 
 using tmptbl::OrderAccess;
 
-// What a refusing setbounds makes the call return.
-constexpr TovLong kRefused = 0x7FFFFFFF;
-
 // Walks the sorted group [s, e]: every run goes to setbounds as soon as its
 // end is known. Lowers *firstRun to the start of a run of two or more. False
 // when setbounds refused.
@@ -38,7 +35,7 @@ bool ReportRuns(CTovOrder& engine, TovLong s, TovLong e, std::int64_t* firstRun)
 // position wraps only on the way out, as a 32-bit sum would.
 TovLong CTovOrder::utl_WaveOrderH(int mode, TovLong lo, TovLong hi) {
   std::int64_t result = std::int64_t{hi} + 1;
-  if (lo > hi || mode == 0) return static_cast<TovLong>(result);
+  if (lo > hi || mode == eTovWaveNothing) return static_cast<TovLong>(result);
   TovLong s = lo;
   for (;;) {
     const TovLong first = s;
@@ -49,7 +46,7 @@ TovLong CTovOrder::utl_WaveOrderH(int mode, TovLong lo, TovLong hi) {
     // and the call ends as if no group remained.
     if (e < first || e < s) return static_cast<TovLong>(result);
     utl_WaveOrderM(s, e);
-    if (mode != 1 && !ReportRuns(*this, s, e, &result)) return kRefused;
+    if (mode != eTovWaveSort && !ReportRuns(*this, s, e, &result)) return kWaveRefused;
     if (e >= hi) return static_cast<TovLong>(result);
     s = e + 1;
   }

@@ -129,7 +129,8 @@ bool PutPackedNumber(const ColumnDesc& column, unsigned char* out) {
 }
 
 // Whether a key of this column can be encoded for any row.
-bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sortKey) {
+bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sortKey,
+               PackedSortKeyFunction packedKey) {
   switch (column.storageClass) {
     case kClassChar: {
       if (sortKey == nullptr) return false;
@@ -138,8 +139,8 @@ bool Encodable(const ColumnDesc& column, TovULong collation, SortKeyFunction sor
       return sortKey(collation, kEmpty, &none, 0) != kTovNoSortKey;
     }
     case kClassPacked:
-      return column.prototype != nullptr && column.prototype2 != nullptr &&
-             column.prototype->isNumeric() == eTovTrue;
+      if (column.prototype == nullptr || column.prototype2 == nullptr) return false;
+      return packedKey != nullptr || column.prototype->isNumeric() == eTovTrue;
     default:
       return column.storageClass >= kClassDouble && column.storageClass <= kClassBits;
   }
@@ -175,20 +176,33 @@ bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria
   plan->exactKeys = 0;
   plan->firstKey = firstKey;
   plan->sortKey = HostSortKey();
+  plan->packedKey = HostPackedSortKey();
   const auto* records = CriteriaAccess::Records(criteria);
   if (records == nullptr) return false;
   const unsigned count = CriteriaAccess::Count(criteria);
   const auto columns = static_cast<unsigned>(TTabColNum(descriptor));
   unsigned room = kPrefixBytes;
+  bool varying = false;  // a field of varying length was planned
   for (unsigned k = firstKey; k < count && plan->count < PrefixPlan::kMaxKeys && room > 0; ++k) {
     // The comparison stops at a column the table does not have: so does the plan.
     if (records[k].column >= columns) break;
     const ColumnDesc* column = TTabColumn(descriptor, static_cast<int>(records[k].column));
     const TovULong collation =
         records[k].collation == CTovOrderCriterias::kColumnCollation ? column->collation : records[k].collation;
-    if (!Encodable(*column, collation, plan->sortKey)) break;
-    plan->keys[plan->count++] = PrefixKey{column, CriteriaAccess::Descending(records[k]), collation};
+    if (!Encodable(*column, collation, plan->sortKey, plan->packedKey)) break;
+    const bool hostKey = column->storageClass == kClassPacked && plan->packedKey != nullptr;
+    plan->keys[plan->count++] = PrefixKey{column, CriteriaAccess::Descending(records[k]), collation, hostKey};
+    // A field of varying length: each row's own length tells whether later
+    // keys follow, so they are planned on; none is whole in every row.
+    if (hostKey) {
+      varying = true;
+      continue;
+    }
     const unsigned width = FieldWidth(column->storageClass);
+    if (varying) {
+      if (width == kUnbounded) break;  // takes what is left: nothing may follow it
+      continue;
+    }
     if (width > room) break;  // cut: nothing may follow it
     room -= width;
     // The stored word keeps the first 62 bits: a field that ends in the
@@ -199,44 +213,65 @@ bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria
   return plan->count > 0;
 }
 
-bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix) {
-  const unsigned char* rows[PrefixPlan::kMaxKeys];
-  for (int k = 0; k < plan.count; ++k) rows[k] = row;
-  return EncodeKeyPrefix(plan, rows, prefix);
+bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix, int* wholeKeys) {
+  StoredValueAt values[PrefixPlan::kMaxKeys];
+  for (int k = 0; k < plan.count; ++k) values[k] = {plan.keys[k].column, row};
+  return EncodeKeyPrefix(plan, values, prefix, wholeKeys);
 }
 
-bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix) {
+bool EncodeKeyPrefix(const PrefixPlan& plan, const StoredValueAt* keys, std::uint64_t* prefix, int* wholeKeys) {
   unsigned char bytes[kPrefixBytes] = {};
   unsigned used = 0;
-  for (int k = 0; k < plan.count && used < kPrefixBytes; ++k) {
-    const PrefixKey& key = plan.keys[k];
-    const unsigned char* row = keyRows[k];
+  int whole = 0;
+  bool going = true;  // every key so far whole: the next one may follow
+  for (int k = 0; k < plan.count && used < kPrefixBytes && going; ++k) {
+    PrefixKey key = plan.keys[k];
+    key.column = keys[k].column;  // the same column, perhaps another layout
+    const unsigned char* row = keys[k].row;
     const unsigned room = kPrefixBytes - used;
-    const unsigned width = FieldWidth(key.column->storageClass);
-    const unsigned field = width < room ? width : room;
-    unsigned char value[1 + 6 + 8] = {};  // the widest bounded field
     unsigned char* out = bytes + used;
     bool ok = true;
     const bool null = KeyIsNull(*key.column, row, &ok);
     if (!ok) return false;
-    if (!null) {
-      out[0] = kValueMarker;
-      if (width == kUnbounded) {
-        if (!PutValue(plan, key, row, out + 1, field - 1)) return false;
-      } else {
-        const bool put = key.column->storageClass == kClassPacked ? PutPackedNumber(*key.column, value)
-                                                                  : PutValue(plan, key, row, value, width - 1);
-        if (!put) return false;
-        std::memcpy(out + 1, value, field - 1);
+    // The field's full width, and how much of it the prefix holds.
+    unsigned width = 0;
+    if (key.hostKey) {
+      width = 1;  // a null value's field is its marker alone
+      if (!null) {
+        const TovULong length = plan.packedKey(key.column->prototype, out + 1, room - 1);
+        if (length == kTovNoSortKey) return false;
+        width = length < room ? 1 + static_cast<unsigned>(length) : room + 1;  // wider than what is left: cut
       }
     } else {
-      out[0] = kNullMarker;  // the rest of the field stays 0
+      width = FieldWidth(key.column->storageClass);
+      if (!null) {
+        unsigned char value[1 + 6 + 8] = {};  // the widest bounded field
+        const unsigned field = width < room ? width : room;
+        if (width == kUnbounded) {
+          if (!PutValue(plan, key, row, out + 1, field - 1)) return false;
+        } else {
+          const bool put = key.column->storageClass == kClassPacked ? PutPackedNumber(*key.column, value)
+                                                                    : PutValue(plan, key, row, value, width - 1);
+          if (!put) return false;
+          std::memcpy(out + 1, value, field - 1);
+        }
+      }
     }
+    const unsigned field = width < room ? width : room;
+    out[0] = null ? kNullMarker : kValueMarker;
+    if (null) std::memset(out + 1, 0, field - 1);  // the rest of a null's field stays 0
     if (key.descending) {
       for (unsigned b = 0; b < field; ++b) out[b] = static_cast<unsigned char>(~out[b]);
     }
     used += field;
+    // The stored word keeps the first 62 bits: a field that ends in the last
+    // byte is not whole. A packed number's double proves nothing equal.
+    const bool held = width != kUnbounded && width <= room && used < kPrefixBytes &&
+                      !(key.column->storageClass == kClassPacked && !key.hostKey);
+    if (held) ++whole;
+    going = held;
   }
+  if (wholeKeys != nullptr) *wholeKeys = whole;
   std::uint64_t value = 0;
   for (unsigned char b : bytes) value = value << 8 | b;
   *prefix = (value >> 1 | kPrefixPresent) & ~kPrefixExact;

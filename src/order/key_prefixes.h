@@ -24,15 +24,21 @@
 // a marker byte (0 null, 1 a value: nulls first) and the value's bytes in an
 // order-preserving form, all of the field's bytes inverted for a descending
 // key; bytes left after the last key are 0. Widths: double, time, day-time
-// interval and packed numbers 1 + 8; year-month interval 1 + 5; date 1 + 6;
-// timestamp 1 + 6 + 8; text and bits take what is left. A key wider than
-// what is left is cut there, and no key follows it.
+// interval 1 + 8; year-month interval 1 + 5; date 1 + 6; timestamp
+// 1 + 6 + 8; text and bits take what is left. A packed value takes 1 + the
+// length of its host sort key (TovPackedSortKey, which no key of the column
+// begins another of), or 1 alone when null: a field whose length varies row
+// by row, which later keys may still follow, since rows that share its bytes
+// share its length. Without the host's key a packed number is 1 + 8, its
+// double, which proves no two values equal: nothing follows it. A key wider
+// than what is left is cut there, and no key follows it.
 #pragma once
 
 #include <cstdint>
 
 #include "KySqlData.h"
 #include "foundation/host_sort_key.h"
+#include "foundation/tuning.h"
 #include "order/tie_ranks.h"
 #include "storage/arena.h"
 #include "storage/descriptor.h"
@@ -70,10 +76,6 @@ struct KeyPrefixes {
   PrefixPlan* plan;               // into the block: what built them, read only while `built`
                                   // (the key search encodes its key under it, without planning again)
 };
-
-// Groups smaller than this are sorted the full way: building would cost more
-// than it saves.
-inline constexpr TovLong kPrefixMinRows = 16;
 
 // Makes sure the table has a prefix block with room for every row, taking
 // one (and giving back a smaller one) when needed; without memory the table
@@ -126,9 +128,20 @@ inline int ComparePrefixes(const TempTableImpl* impl, TovLong i, TovLong j) {
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
-// The bits of a stored prefix that a key's prefix (made by EncodeKeyPrefix)
-// is compared with: all but the exact flag.
+// The bits of a stored prefix that hold keys: all but the exact flag.
 inline constexpr std::uint64_t kPrefixValueBits = ~kPrefixExact;
+
+// The prefix-word rule for words made apart (two operands' prefixes, a
+// search key's and a row's): their keys alone, the exact flag masked (a
+// rank says something only within the block that gave it), compared as
+// unsigned. -1 or 1 decide the rows' order (the safety rule "order"); 0
+// says nothing, and the rows must be compared. Both words must have been
+// made under plans that encode every key alike.
+inline int ComparePrefixWords(std::uint64_t a, std::uint64_t b) {
+  a &= kPrefixValueBits;
+  b &= kPrefixValueBits;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Moves the prefixes with the rows that exchange swaps at i and j; when only
 // one of them lies inside the covered range, the prefixes are dropped.
@@ -145,6 +158,7 @@ struct PrefixKey {
   const ColumnDesc* column;
   bool descending;
   TovULong collation;  // text: the effective collation
+  bool hostKey;        // a packed value, by the host's sort key (a field of varying length)
 };
 struct PrefixPlan {
   static constexpr int kMaxKeys = 8;  // a key takes at least a byte
@@ -152,25 +166,37 @@ struct PrefixPlan {
   int count = 0;  // 0: no prefix can be made
   unsigned firstKey = 0;  // the criterion of keys[0]; the plan covers firstKey..firstKey+count-1
   // Leading keys whose whole field the stored prefix holds in an exact form
-  // (fixed-size values, not packed ones): rows with equal prefixes are
-  // equal in these keys.
+  // in every row (fixed-size values, up to the first field of varying
+  // length): rows with equal prefixes are equal in these keys. A row may
+  // hold more keys whole (EncodeKeyPrefix tells how many).
   int exactKeys = 0;
   SortKeyFunction sortKey = nullptr;  // the host's, when a text key is planned
+  PackedSortKeyFunction packedKey = nullptr;  // the host's, when a packed key is planned by it
 };
 
 // Planning and encoding, for the build and the key search: the plan of
-// `criteria` over `descriptor` (host calls:
-// isNumeric of each packed key's prototype), and one row's prefix under it
-// (host calls for packed keys: unpack into the column's prototype, isNull,
-// getDouble), in the stored form. False when the row has no prefix.
+// `criteria` over `descriptor` (host calls: isNumeric of each packed key's
+// prototype when the host has no packed sort key), and one row's prefix
+// under it (host calls for packed keys: unpack into the column's prototype,
+// isNull, then the host's sort key or getDouble), in the stored form. False
+// when the row has no prefix. *wholeKeys (when given) gets how many of the
+// planned keys, from the first, the row's prefix holds whole: rows with
+// equal prefixes are equal in these keys.
 // `firstKey` plans a prefix of the criteria from that criterion on (for
 // rows known equal in the ones before).
 bool PlanPrefixes(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, PrefixPlan* plan,
                   unsigned firstKey = 0);
-bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix);
-// The same, with key k's value read from keyRows[k] (the key search writes
-// one stored row per criterion).
-bool EncodeKeyPrefix(const PrefixPlan& plan, const unsigned char* const* keyRows, std::uint64_t* prefix);
+bool EncodePrefix(const PrefixPlan& plan, const unsigned char* row, std::uint64_t* prefix, int* wholeKeys = nullptr);
+// A value in the stored form: the layout it is read by and the row holding it.
+struct StoredValueAt {
+  const ColumnDesc* column;
+  const unsigned char* row;
+};
+// The same, with key k's value read from keys[k], each laid out as its
+// planned column is but for where the slot lies (the key search keeps every
+// key value in a row of its own).
+bool EncodeKeyPrefix(const PrefixPlan& plan, const StoredValueAt* keys, std::uint64_t* prefix,
+                     int* wholeKeys = nullptr);
 
 // Whether the table's prefixes may be read now at all, and for position p.
 inline bool PrefixesCurrent(const TempTableImpl* impl) {

@@ -11,11 +11,12 @@
 namespace tmptbl {
 namespace {
 
-// Both values not null: the class's rule on the two slots.
-int CompareSlots(const ColumnDesc& column, const unsigned char* leftRow, const unsigned char* rightRow,
-                 TovULong collation) {
+// Both values not null: the class's rule on the two slots, each at its own
+// layout's offset (their class is the left one's).
+int CompareSlots(const ColumnDesc& column, const unsigned char* leftRow, const ColumnDesc& rightColumn,
+                 const unsigned char* rightRow, TovULong collation) {
   const unsigned char* a = leftRow + column.offset;
-  const unsigned char* b = rightRow + column.offset;
+  const unsigned char* b = rightRow + rightColumn.offset;
   switch (column.storageClass) {
     case kClassDouble:
       return CompareDoubles(LoadDouble(a), LoadDouble(b));
@@ -64,22 +65,40 @@ int ComparePackedValues(const CTovData& left, const CTovData& right) {
   return left.isEqual(&right) == eTovTrue ? 0 : -1;
 }
 
+int ComparePackedWithValue(const ColumnDesc& column, const unsigned char* row, const CTovData& value) {
+  UnpackStoredValue(column, row, column.prototype);
+  return ComparePackedValues(*column.prototype, value);
+}
+
+int CompareStoredBits(const ColumnDesc& column, const unsigned char* row, const unsigned char* bits,
+                      std::uint64_t bitCount) {
+  const unsigned char* slot = row + column.offset;
+  if (IsNull4(slot)) return -1;
+  const std::int64_t r =
+      CompareBitStrings(row + Load16(slot + kBitsOffset), Load16(slot + kBitsBitLength), bits, bitCount);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareStoredValues(const ColumnDesc& left, const unsigned char* leftRow, const ColumnDesc& right,
+                        const unsigned char* rightRow, TovULong collation) {
+  if (left.storageClass == kClassPacked) {
+    UnpackStoredValue(left, leftRow, left.prototype);
+    UnpackStoredValue(right, rightRow, left.prototype2);
+    return ComparePackedValues(*left.prototype, *left.prototype2);
+  }
+  if (left.storageClass < kClassDouble || left.storageClass > kClassPacked) return 0;
+  const bool leftNull = StoredValueIsNull(left, leftRow) == eTovTrue;
+  const bool rightNull = StoredValueIsNull(right, rightRow) == eTovTrue;
+  if (leftNull || rightNull) return leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
+  return CompareSlots(left, leftRow, right, rightRow, collation);
+}
+
 int CompareStoredRows(const CTovTTab* descriptor, const void* left, const void* right,
                       unsigned int column, TovULong collation) {
   const ColumnDesc* desc = column <= 0x7FFFFFFFu ? TTabColumn(descriptor, static_cast<int>(column)) : nullptr;
   if (desc == nullptr) return 0;
-  const auto* leftRow = static_cast<const unsigned char*>(left);
-  const auto* rightRow = static_cast<const unsigned char*>(right);
-  if (desc->storageClass == kClassPacked) {
-    UnpackStoredValue(*desc, leftRow, desc->prototype);
-    UnpackStoredValue(*desc, rightRow, desc->prototype2);
-    return ComparePackedValues(*desc->prototype, *desc->prototype2);
-  }
-  if (desc->storageClass < kClassDouble || desc->storageClass > kClassPacked) return 0;
-  const bool leftNull = StoredValueIsNull(*desc, leftRow) == eTovTrue;
-  const bool rightNull = StoredValueIsNull(*desc, rightRow) == eTovTrue;
-  if (leftNull || rightNull) return leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
-  return CompareSlots(*desc, leftRow, rightRow, collation);
+  return CompareStoredValues(*desc, static_cast<const unsigned char*>(left), *desc,
+                             static_cast<const unsigned char*>(right), collation);
 }
 
 int CompareRowsUnder(const CTovTTab* descriptor, const CTovOrderCriterias& criteria, const unsigned char* left,

@@ -6,7 +6,11 @@
 // doubles order NaN after every number and equal to NaN, -0 equal to +0; an
 // interval is negative only when its sign word is 1 and its magnitude is not
 // zero, so -0 equals +0 and a stray sign word cannot make the order cyclic.
-// Only the sign of a result is defined.
+// Only the sign of a result is defined. Keep these two rules as they are
+// rather than reading IEEE comparison or the sign word literally: the tie
+// ranks (order/tie_ranks.h) give one rank to a class of equal rows, and are
+// right only because "equal" here is an equivalence (NaN equal to NaN; a
+// magnitude 0 equal to +0 whatever its sign word).
 #pragma once
 
 #include <cstdint>
@@ -56,6 +60,25 @@ inline std::int64_t CompareBitStrings(const unsigned char* left, std::uint64_t l
 // The packed-value rule, on two host values: null first, then isGreater and
 // isEqual (host codes pass through).
 int ComparePackedValues(const CTovData& left, const CTovData& right);
+
+// Compares a stored value of `left`'s layout in `leftRow` with one of
+// `right`'s in `rightRow`: two layouts of one column, whose class, collation
+// and prototypes are `left`'s (the key search keeps its key values in rows
+// of their own, each slot at offset 0). Otherwise as CompareStoredRows.
+int CompareStoredValues(const ColumnDesc& left, const unsigned char* leftRow, const ColumnDesc& right,
+                        const unsigned char* rightRow, TovULong collation);
+
+// A packed column's stored value in `row` against the host value `value`
+// of any type: the stored value unpacked into the column's prototype, then
+// the packed-value rule (a value the host cannot compare with it sorts after
+// it: isGreater and isEqual both false).
+int ComparePackedWithValue(const ColumnDesc& column, const unsigned char* row, const CTovData& value);
+
+// A bit-string column's stored value in `row` against `bitCount` bits held
+// elsewhere (not null): a stored null first, then the bit-string rule. For a
+// bit string longer than any column holds. Only the sign counts.
+int CompareStoredBits(const ColumnDesc& column, const unsigned char* row, const unsigned char* bits,
+                      std::uint64_t bitCount);
 
 // Compares column `column` of the stored rows `left` and `right` (both laid
 // out by `descriptor`). `collation` applies to text columns; 0xFFFFFFFF

@@ -1,22 +1,28 @@
 // Key search: the first row of a sorted table whose key columns equal a key
 // row, found by bisection and a walk back over earlier equal rows.
 //
-// The key is written once, before the search, as stored rows laid out by the
-// table's descriptor: one key row per criterion, holding that criterion's key
-// value in its column's slot (and part), written by the stored-row writers
-// that Insert uses. A key value is then compared with a stored value by the
-// stored row comparison itself, so the order of every kind of value lives in
-// one place. A null key value equals a stored null (unlike SQL's =, so that a
-// key can name the null group) and sorts after nothing else.
+// The key is written once, before the search, one entry per criterion. A
+// key value of its column's type is kept in the stored form, in a row of its
+// own (the column's slot at offset 0, then its part, written by the
+// stored-row writers that Insert uses), and compared by the stored value
+// comparison itself, so the order of every kind of value lives in one place.
+// A packed column's key is compared with the stored value unpacked, by the
+// host, against the key value as given: converting the key to the column's
+// type could change the answer (a double 83.5 would become the integer 83).
+// Its converted row is kept only where the conversion is exact, for the key
+// prefix. A bit key longer than any column holds is kept as bits. A null key
+// value equals a stored null (unlike SQL's =, so that a key can name the
+// null group) and sorts after nothing else.
 //
 // Text keys compare under the collation that the SQL rules derive from the
 // column's and the key's coercibility; when that is not the collation the
 // column is ordered by, the rows are not in the bisection's order and the
 // first match is found by a forward scan from row 0.
 //
-// The key rows lie in a buffer on the stack, or in one block from the host
-// when they are longer (the common case takes no memory); the block goes back
-// on every way out.
+// The key lies in a buffer on the stack, with room for the longest stored
+// value, or in one block from the host when it is longer (Search takes no
+// memory for a key any column could hold); the block goes back on every way
+// out.
 //
 // A sorted table's rows lie at random addresses, and a search over its key
 // prefixes waits mostly for memory: for the prefix lines of its last steps,
@@ -26,9 +32,11 @@
 // which order.
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "foundation/guarded.h"
 #include "foundation/report.h"
+#include "foundation/tuning.h"
 #include "order/criteria_access.h"
 #include "order/key_prefixes.h"
 #include "order/row_compare.h"
@@ -42,16 +50,12 @@ namespace tmptbl {
 namespace {
 
 constexpr TovULong kColumnCollation = CTovOrderCriterias::kColumnCollation;
-// Room for the key rows of an ordinary key without a block from the host.
-constexpr std::size_t kLocalKeyBytes = 2048;
-// Rows fetched either side of a prefix tie: more than an ordinary run of
-// equal keys holds, few enough that a long run of ties costs little.
-constexpr TovLong kTiedRowsFetched = 8;
-// Positions left to the bisection when it fetches their prefixes and
-// directory entries at once: the last steps read them one after another.
-constexpr TovLong kFinalStretch = 64;
-// Prefixes and directory entries are 8 bytes: 8 to a 64-byte cache line.
-constexpr TovLong kEntriesPerLine = 8;
+// Room for the key on the stack: the longest value a column holds (a bit
+// string of 65,535 bits, 8,192 bytes) beside the criteria's entries and
+// ordinary values, so that only a key longer than any stored value takes a
+// block from the host.
+constexpr std::size_t kLocalKeyBytes = 12288;
+constexpr TovULong kMaxStoredBits = 65535;
 
 // The collation a text comparison uses, by the SQL rules for the collating
 // sequence of a comparison. False when the two cannot be brought to one.
@@ -79,15 +83,67 @@ bool DeriveCollation(ETovCAttr columnAttr, TovULong columnId, ETovCAttr keyAttr,
   }
 }
 
-// Where criterion k's key row lies in the key buffer, and the collation its
-// text compares under.
-struct KeyCriterion {
-  std::uint64_t offset;
-  TovULong collation;
+// How a criterion's key value is compared with a stored value.
+enum class KeyForm : std::uint8_t {
+  kStoredValue,  // as a stored value: in a row of its own, the column's slot at
+                 // offset 0 and its part after it, by the stored row comparison
+  kHostValue,    // a packed column's: the stored value unpacked and compared
+                 // with the key value itself by the host (a conversion of the
+                 // key could change the answer: 83.5 would become 83)
+  kLongBits,     // a bit string longer than any column holds: its bytes, by
+                 // the bit-string rule (never equal to a stored value)
 };
 
-// The key written as one stored row per criterion (up to the first criterion
-// that names no column of the table: the comparison stops there).
+// Criterion k's key: how it compares, where its bytes lie in the key buffer,
+// and the collation its text compares under.
+struct KeyCriterion {
+  const ColumnDesc* column;  // the table's column (borrowed)
+  ColumnDesc layout;         // the column's, with its slot at offset 0 of the key's row
+  const CTovData* value;     // the caller's key value (borrowed)
+  std::uint64_t offset;      // of the key's row, or of its long bits, in the buffer
+  std::uint64_t bits;        // kLongBits: how many
+  TovULong collation;
+  KeyForm form;
+  bool prefixable;           // a row is written that orders as the key value does
+};
+
+// What a criterion's key value takes: its form, whether a row is written for
+// it, and the bytes it occupies in the buffer; -1 bytes when the value is
+// refused, its code reported.
+struct KeyShape {
+  KeyForm form;
+  bool prefixable;
+  std::int64_t bytes;
+};
+
+// Whether a packed column's prototype takes the key value without changing
+// it: a null key, one of the prototype's own type, or one that the host finds
+// equal to what the prototype made of it. The conversion stays in the
+// prototype.
+bool TakesKeyExactly(const ColumnDesc& column, const CTovData& key) {
+  CTovData& prototype = *column.prototype;
+  if (!TakePackedValue(&prototype, key)) return false;
+  return key.typeCode() == prototype.typeCode() || prototype.isEqual(&key) == eTovTrue;
+}
+
+KeyShape ShapeOf(const ColumnDesc& column, const CTovData& value) {
+  if (column.storageClass == kClassPacked) {
+    if (!TakesKeyExactly(column, value)) return {KeyForm::kHostValue, false, 0};
+    const std::uint64_t part = EvenBytes(column.prototype->packValueSize());
+    return {KeyForm::kHostValue, true, static_cast<std::int64_t>(SlotBytes(kClassPacked) + part)};
+  }
+  if (column.storageClass == kClassBits && value.isNull() != eTovTrue && ValueOfClass(value, kClassBits)) {
+    const std::uint64_t bits = value.bitLength();
+    if (bits > kMaxStoredBits) return {KeyForm::kLongBits, false, static_cast<std::int64_t>(EvenBytes((bits + 7) / 8))};
+  }
+  const std::int64_t part = StoredPartBytes(column, &value);
+  if (part < 0) return {KeyForm::kStoredValue, false, -1};
+  return {KeyForm::kStoredValue, true, SlotBytes(column.storageClass) + part};
+}
+
+// The key, written once before the search: one entry per criterion (up to
+// the first criterion that names no column of the table: the comparison
+// stops there), then each key value's bytes.
 class KeyRows {
  public:
   KeyRows() = default;
@@ -108,31 +164,64 @@ class KeyRows {
     used_ = 0;
     while (records != nullptr && used_ < count && records[used_].column < state.colCount) ++used_;
     // Sizes first: every value is checked before anything is taken.
-    const std::uint64_t table = EvenBytes(std::uint64_t{used_} * sizeof(KeyCriterion));
+    const std::uint64_t table = std::uint64_t{used_} * sizeof(KeyCriterion);
     std::uint64_t total = table;
     for (unsigned k = 0; k < used_; ++k) {
-      const std::int64_t part = StoredPartBytes(state.columns[records[k].column], key[static_cast<int>(k)]);
-      if (part < 0) return -1;
-      total += EvenBytes(state.fixedSize + static_cast<std::uint64_t>(part));
+      const KeyShape shape = ShapeOf(state.columns[records[k].column], *key[static_cast<int>(k)]);
+      if (shape.bytes < 0) return -1;
+      total += static_cast<std::uint64_t>(shape.bytes);
     }
     if (!Reserve(total)) return kNoMemory;
-    // Each key row is as long as its sizing said: the fixed part, then the
-    // one variable part (if any) that the writer places at its end.
     std::uint64_t at = table;
     for (unsigned k = 0; k < used_; ++k) {
       const ColumnDesc& column = state.columns[records[k].column];
       const CTovData& value = *key[static_cast<int>(k)];
-      std::uint64_t part = state.fixedSize;
-      if (!WriteStoredValue(column, value, data_ + at, &part, total - at)) return kBadArgument;
-      criteria()[k] = {at, TextCollation(records[k], column, value)};
-      at += EvenBytes(part);
+      const KeyShape shape = ShapeOf(column, value);
+      if (shape.bytes < 0 || static_cast<std::uint64_t>(shape.bytes) > total - at) return kBadArgument;
+      KeyCriterion* entry = new (criteria() + k) KeyCriterion{&column, column, &value, at, 0, 0, shape.form,
+                                                              shape.prefixable};
+      entry->layout.offset = 0;
+      const auto bytes = static_cast<std::uint64_t>(shape.bytes);
+      if (shape.form == KeyForm::kLongBits) {
+        TovULong bits = 0;
+        const TovULong capacity = value.bitLength();
+        if (value.getBits(data_ + at, capacity, &bits) != eTovTrue || bits > capacity) return kBadArgument;
+        entry->bits = bits;
+      } else if (shape.prefixable) {
+        std::uint64_t part = SlotBytes(column.storageClass);
+        if (!WriteStoredValue(entry->layout, value, data_ + at, &part, bytes)) return kBadArgument;
+      }
+      entry->collation = TextCollation(records[k], column, value);
+      at += bytes;
     }
     return 0;
   }
 
-  // Criteria the key rows cover: comparisons stop after them.
+  // Criteria the key covers: comparisons stop after them.
   unsigned used() const { return used_; }
-  const unsigned char* Row(unsigned k) const { return data_ + criteria()[k].offset; }
+
+  // Criterion k's key value against the stored value of its column in `row`:
+  // negative when the stored value sorts first (ascending).
+  int Compare(unsigned k, const unsigned char* row) const {
+    const KeyCriterion& key = criteria()[k];
+    switch (key.form) {
+      case KeyForm::kHostValue:
+        return ComparePackedWithValue(*key.column, row, *key.value);
+      case KeyForm::kLongBits:
+        return CompareStoredBits(*key.column, row, data_ + key.offset, key.bits);
+      case KeyForm::kStoredValue:
+        break;
+    }
+    return CompareStoredValues(*key.column, row, key.layout, data_ + key.offset, key.collation);
+  }
+
+  // Criterion k's key in the stored form, for its prefix; false when no row
+  // was written that orders as the key does.
+  bool StoredForm(unsigned k, StoredValueAt* at) const {
+    const KeyCriterion& key = criteria()[k];
+    *at = {&key.layout, data_ + key.offset};
+    return key.prefixable;
+  }
   TovULong Collation(unsigned k) const { return criteria()[k].collation; }
   // Whether a text key compares under another collation than the one its
   // column is ordered by.
@@ -189,23 +278,23 @@ class KeySearch {
     if (!PrefixesCurrent(impl_)) return;
     const PrefixPlan& plan = *impl_->prefixes->plan;
     if (static_cast<unsigned>(plan.count) > key_.used()) return;
-    const unsigned char* rows[PrefixPlan::kMaxKeys];
+    StoredValueAt keys[PrefixPlan::kMaxKeys];
     for (int k = 0; k < plan.count; ++k) {
       const TovULong c = key_.Collation(static_cast<unsigned>(k));
       if (plan.keys[k].column->storageClass == kClassChar && c != kColumnCollation && c != plan.keys[k].collation) {
         return;
       }
-      rows[k] = key_.Row(static_cast<unsigned>(k));
+      if (!key_.StoredForm(static_cast<unsigned>(k), &keys[k])) return;
     }
-    usePrefixes_ = EncodeKeyPrefix(plan, rows, &keyPrefix_);
+    usePrefixes_ = EncodeKeyPrefix(plan, keys, &keyPrefix_);
   }
 
   // The row at position p against the key: negative when the row sorts
   // first, under each criterion's direction.
   int CompareRow(TovLong p) {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
-      const std::uint64_t rowPrefix = impl_->prefixes->keys[p] & kPrefixValueBits;
-      if (rowPrefix != keyPrefix_) return rowPrefix < keyPrefix_ ? -1 : 1;
+      const int order = ComparePrefixWords(impl_->prefixes->keys[p], keyPrefix_);
+      if (order != 0) return order;
       FetchTiedRows(p);
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
@@ -217,7 +306,7 @@ class KeySearch {
       return 0;
     }
     for (unsigned k = 0; k < key_.used(); ++k) {
-      const int c = CompareStoredRows(impl_->descriptor, row, key_.Row(k), records[k].column, key_.Collation(k));
+      const int c = key_.Compare(k, row);
       if (c != 0) {
         const int sign = c > 0 ? 1 : -1;  // a text comparison may give any int
         return CriteriaAccess::Descending(records[k]) ? -sign : sign;
@@ -357,33 +446,24 @@ ETovBoolean CTovTempTable::Search(const CTovIRow& key) {
   }
   TempTableImpl* impl = impl_;
   RowDirectory* dir = impl->directory;
-  const std::int32_t cursor = dir->cursor;
-  unsigned char* const current = dir->current;
-  auto putCursorBack = [&] {
-    dir->cursor = cursor;
-    dir->current = current;
-  };
+  // Back on its row at entry on every way out but a match, a code included,
+  // even one from the account's own exit call (the search moves no row, so
+  // the row is the same).
+  CursorKeeper cursor(dir);
   GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
+  const ETovBoolean found = op.Run(
       [&] {
         KeyRows keyRows;
         const int refused = keyRows.Write(impl, key);
-        if (refused != 0) {
-          putCursorBack();
-          return refused < 0 ? op.Reported() : op.Fail(refused);
-        }
+        if (refused != 0) return refused < 0 ? op.Reported() : op.Fail(refused);
         KeySearch search(impl, keyRows);
         if (!keyRows.outOfOrder()) search.UsePrefixes();
         const TovLong first = FindFirstMatch(search, dir);
-        if (first < 0) {
-          putCursorBack();
-          return op.Leave(eTovFalse);
-        }
+        if (first < 0) return op.Leave(eTovFalse);
         RowDirMoveCursor(dir, first);
         return op.Leave(eTovTrue);
       },
-      [&](int code) {
-        putCursorBack();
-        return PassOn(code);
-      });
+      [](int code) { return PassOn(code); });
+  if (found == eTovTrue) cursor.Keep();
+  return found;
 }

@@ -23,44 +23,38 @@ namespace tmptbl {
 namespace {
 
 // A copy of `source` as described above; null when any part cannot be had.
+// The record being built goes with its owner on every way out but success,
+// also when a code comes from the account's own exit call.
 TempTableImpl* CopyImpl(const TempTableImpl* source) {
   if (source == nullptr) return nullptr;
-  TempTableImpl* copy = nullptr;
+  ImplPtr copy;
   GuardedOp<TempTableImpl*> op(nullptr);
-  auto fail = [&] {
-    ImplDestroy(copy);
-    copy = nullptr;
-    return op.Leave(nullptr);
-  };
-  return op.Run(
+  const TempTableImpl* made = op.Run(
       [&] {
-        copy = ImplNew();
-        if (copy == nullptr) return fail();
+        copy.reset(ImplNew());
+        if (copy == nullptr) return op.Leave(nullptr);
         if (source->directory != nullptr) {
           copy->directory = RowDirCopy(*source->directory);
-          if (copy->directory == nullptr) return fail();
+          if (copy->directory == nullptr) return op.Leave(nullptr);
         }
         if (source->storage != nullptr) {
           copy->storage = ShareHandle(*source->storage);
-          if (copy->storage == nullptr) return fail();
+          if (copy->storage == nullptr) return op.Leave(nullptr);
         }
         if (source->descriptor != nullptr) {
           copy->descriptor = ShareHandle(*source->descriptor);
-          if (copy->descriptor == nullptr) return fail();
+          if (copy->descriptor == nullptr) return op.Leave(nullptr);
         }
         copy->fillState = source->fillState;
         copy->sortMode = source->sortMode;
         if (source->criteria != nullptr) {
           copy->criteria = CopyCriteria(*source->criteria);
-          if (copy->criteria == nullptr) return fail();
+          if (copy->criteria == nullptr) return op.Leave(nullptr);
         }
-        return op.Leave(copy);
+        return op.Leave(copy.get());
       },
-      [&](int) {
-        ImplDestroy(copy);
-        copy = nullptr;
-        return Swallow();
-      });
+      [](int) { return Swallow(); });
+  return made != nullptr ? copy.release() : nullptr;
 }
 
 }  // namespace

@@ -93,9 +93,8 @@ ETovBoolean SortGroupwise(CTovTempTable& table, TovLong lo, TovLong hi, TovLong*
     ReportCode(kNoMemory);
     return eTovFalse;
   }
-  constexpr int kReportRuns = 4;
-  const TovLong result = table.utl_WaveOrderH(kReportRuns, lo, hi);
-  if (result == 0x7FFFFFFF) return eTovFalse;
+  const TovLong result = table.utl_WaveOrderH(eTovWaveSortRuns, lo, hi);
+  if (result == CTovOrder::kWaveRefused) return eTovFalse;
   if (firstDuplicate != nullptr) *firstDuplicate = result;
   return eTovTrue;
 }
@@ -175,6 +174,12 @@ ETovBoolean CTovTempTable::getboundsM(TovLong* lo, TovLong* hi) {
 
 ETovBoolean CTovTempTable::initSort(const CTovOrderCriterias& criteria, ETovSorting mode) {
   if (impl_ == nullptr || impl_->fillState != kFillFilled) return eTovFalse;
+  // An engine whose stacks were never given sorts nothing, and would answer
+  // its caller as for a sorted table: no phase is opened that cannot sort.
+  if (!TableAccess::CanSort(*this)) {
+    ReportCode(kNoMemory);
+    return eTovFalse;
+  }
   // The copy is made and checked before the table changes; it goes with
   // this scope unless it is installed.
   std::unique_ptr<CTovOrderCriterias> copy(CopyCriteria(criteria));

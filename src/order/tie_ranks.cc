@@ -14,13 +14,6 @@
 namespace tmptbl {
 namespace {
 
-// Positions sampled to tell whether a group has ties worth ranking: any tie
-// in a sample this large means a large share of tied rows in the group.
-constexpr std::int64_t kTieSample = 2048;
-// Runs that the run sort orders by insertion before merging.
-constexpr std::int64_t kInsertionRun = 8;
-// Positions ahead of the walk whose rows are fetched into the cache.
-constexpr std::int64_t kRowsAhead = 16;
 
 // The end of the run of positions from `start` whose keys equal its key, in
 // positions sorted by `keys`: the first of items[start..count-1] with
@@ -218,16 +211,34 @@ class Ranker {
   }
 
   // The criterion from which the rows of a run are not known equal: past
-  // the keys the prefix holds whole; past the next one too when it is a
-  // packed number, a text or bits and every row has the first's value. -1
+  // the keys the run's prefix holds whole; past the next one too when it is
+  // a packed number, a text or bits and every row has the first's value. -1
   // when the run cannot be told apart by a later prefix.
-  long RestartKey(const std::uint32_t* run, std::int64_t count) const {
-    const long whole = static_cast<long>(plan_.firstKey) + plan_.exactKeys;
-    if (plan_.exactKeys == plan_.count) return whole;
-    const std::uint16_t storageClass = plan_.keys[plan_.exactKeys].column->storageClass;
+  //
+  // A fixed-size key that the prefix cut short is encoded again from its
+  // first byte, which a second prefix holds more of only when keys held
+  // whole came before it. With none before it (exactKeys 0) it already began
+  // the prefix: a second prefix from it would hold the very bytes the run
+  // shares, and tell nothing apart, so the run goes to the full comparison.
+  std::int64_t RestartKey(const std::uint32_t* run, std::int64_t count) const {
+    const int held = WholeKeys(run[0]);
+    const std::int64_t whole = std::int64_t{plan_.firstKey} + held;
+    if (held == plan_.count) return whole;
+    const std::uint16_t storageClass = plan_.keys[held].column->storageClass;
     const bool fixed = storageClass >= kClassDouble && storageClass <= kClassTimestamp;
-    if (fixed) return plan_.exactKeys == 0 ? -1 : whole;  // encoded again from its first byte
+    if (fixed) return held == 0 ? -1 : whole;
     return AllEqualIn(run, count, static_cast<unsigned>(whole)) ? whole + 1 : -1;
+  }
+
+  // How many planned keys the prefix of the row at p holds whole: the same
+  // for every row of a run (rows that share a prefix share its fields'
+  // lengths), so the first row tells for the run.
+  int WholeKeys(std::uint32_t p) const {
+    if (plan_.exactKeys == plan_.count) return plan_.exactKeys;
+    std::uint64_t word = 0;
+    int whole = plan_.exactKeys;
+    if (!EncodePrefix(plan_, Row(p), &word, &whole)) return plan_.exactKeys;
+    return whole;
   }
 
   // A run told apart by a prefix of its later keys: each row's second
@@ -236,7 +247,7 @@ class Ranker {
   // run's prefixes as they were, when the run is not such a run or a row has
   // no second prefix.
   bool RankByLaterKeys(std::uint32_t* run, std::uint32_t* spare, std::int64_t count, std::uint64_t word) {
-    const long restart = RestartKey(run, count);
+    const std::int64_t restart = RestartKey(run, count);
     if (restart < 0) return false;
     if (!Compares(static_cast<unsigned>(restart))) {  // nothing left to compare: the rows are equal
       for (std::int64_t t = 0; t < count; ++t) ranks_[run[t]] = 0;
@@ -329,13 +340,13 @@ bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, 
       FetchIntoCache(reinterpret_cast<const unsigned char*>(keys + sorted[t]));
       FetchIntoCache(reinterpret_cast<const unsigned char*>(&RowDirRef(dir, static_cast<TovLong>(sorted[t]))));
     }
-    if (t >= kRowsAhead && t - kRowsAhead < count) RowDirFetchAhead(dir, sorted[t - kRowsAhead]);
+    if (t >= kRowsFetchedAhead && t - kRowsFetchedAhead < count) RowDirFetchAhead(dir, sorted[t - kRowsFetchedAhead]);
   };
   std::int64_t fetched = 0;
-  for (; fetched < 2 * kRowsAhead; ++fetched) fetch(fetched);
+  for (; fetched < 2 * kRowsFetchedAhead; ++fetched) fetch(fetched);
   for (std::int64_t start = 0; start < count;) {
     const std::int64_t end = RunEnd(keys, sorted, start, count);
-    for (; fetched < end + 2 * kRowsAhead; ++fetched) fetch(fetched);
+    for (; fetched < end + 2 * kRowsFetchedAhead; ++fetched) fetch(fetched);
     ranker.RankRun(sorted + start, spare + start, end - start);
     start = end;
   }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "foundation/tuning.h"
 #include "storage/table_impl.h"
 
 namespace tmptbl {
@@ -32,9 +33,6 @@ struct PrefixPlan;
 // Bit 0 of every stored prefix: set where the position's rank is valid, so
 // that equal prefixes are decided by the ranks.
 inline constexpr std::uint64_t kPrefixExact = 1;
-
-// Groups smaller than this are not ranked: their sort is short anyway.
-inline constexpr std::int64_t kRankMinRows = 64;
 
 // Takes the working memory for ranking rows up to `rows` (two 32-bit
 // positions a row), unless the table holds enough; without memory the table

@@ -34,10 +34,10 @@ using WavePos = std::int64_t;
 // What one sort did; for tests that check the work bound. Costs nothing when
 // not asked for.
 struct WaveStats {
-  long cycles = 0;      // ranges run through W1..W5
-  long deepest = 0;     // deepest partition level at which a range started
-  long fallbacks = 0;   // ranges finished by the heapsort
-  long depthLimit = 0;  // the level past which a range falls back
+  std::int64_t cycles = 0;      // ranges run through W1..W5
+  std::int64_t deepest = 0;     // deepest partition level at which a range started
+  std::int64_t fallbacks = 0;   // ranges finished by the heapsort
+  std::int64_t depthLimit = 0;  // the level past which a range falls back
 };
 
 // The body of utl_WaveOrderM: sorts [lo, hi]; 1 when sorted, 0 without
@@ -47,7 +47,7 @@ struct WaveStats {
 // send ranges to the heapsort: -1 sends the whole range, 0 every range after
 // the first cycle.
 int WaveSortRange(CTovOrder& engine, TovLong lo, TovLong hi, WaveStats* stats,
-                  std::optional<long> depthLimit = std::nullopt);
+                  std::optional<std::int64_t> depthLimit = std::nullopt);
 
 // PrimeOrder: returns hi - lo and, when the range holds two to five
 // positions, sorts it with PairOrder alone.
@@ -56,6 +56,6 @@ WavePos PrimeNetwork(CTovOrder& engine, WavePos lo, WavePos hi);
 // The partition level past which a range of `length` positions, sorted from
 // the start, is finished by the fallback: 4 floor(log2 length) + 8, above the
 // deepest level (about 3 log2 length) that a random sequence reaches.
-long WaveDepthLimit(WavePos length);
+std::int64_t WaveDepthLimit(WavePos length);
 
 }  // namespace tmptbl

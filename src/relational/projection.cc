@@ -27,8 +27,10 @@
 #include "foundation/report.h"
 #include "order/full_row_criteria.h"
 #include "order/runs.h"
+#include "order/sorted_operand.h"
 #include "relational/steps.h"
 #include "storage/arena.h"
+#include "storage/derived_table.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
 #include "storage/row_format.h"
@@ -60,10 +62,11 @@ bool ProjectableList(const TTabState* source, int count, const int* list) {
 // the code reported (40968 without memory, 40972 for a descriptor handle
 // without its state, 40971 from the projection).
 TablePtr NewProjectedTable(const TTabState& source, int count, const int* list) {
-  TablePtr table(new CTovTempTable());
-  TempTableImpl* impl = table != nullptr ? TableAccess::Impl(*table) : nullptr;
-  if (impl != nullptr) impl->descriptor = new CTovTTab();
-  if (impl == nullptr || impl->descriptor == nullptr) {
+  TablePtr table(NewResultTable());
+  if (table == nullptr) return nullptr;
+  TempTableImpl* impl = TableAccess::Impl(*table);
+  impl->descriptor = new CTovTTab();
+  if (impl->descriptor == nullptr) {
     ReportCode(kNoMemory);
     return nullptr;
   }
@@ -82,27 +85,9 @@ TablePtr NewProjectedTable(const TTabState& source, int count, const int* list) 
   return table;
 }
 
-// Forms the projected row of `row` into `dest` (of the size ProjectedSize
-// gave): each slot byte for byte, then each text (with its zero) and bit
-// string (without its padding byte) at the next even place.
-void FormProjectedRow(const TTabState& projected, const TTabState& source, const int* list,
-                      const unsigned char* row, unsigned char* dest) {
-  std::uint64_t w = projected.fixedSize;
-  for (int k = 0; k < projected.colCount; ++k) {
-    const ColumnDesc& from = source.columns[list[k]];
-    const ColumnDesc& to = projected.columns[k];
-    const unsigned char* s = row + from.offset;
-    unsigned char* t = dest + to.offset;
-    std::memcpy(t, s, SlotBytes(to.storageClass));
-    std::uint64_t bytes = 0;
-    if (!StoredPart(from, row, &bytes)) continue;
-    const std::uint64_t copied = to.storageClass == kClassBits ? Load16(s + kBitsByteLength) : bytes;
-    std::memcpy(dest + w, row + Load16(s), copied);
-    Store16(t, static_cast<std::uint16_t>(w));  // a text's or bit string's offset
-    w += bytes;
-  }
-}
-
+// The bytes the projected row of `row` occupies: the projected fixed part,
+// then each listed column's part (a text with its zero, a bit string padded
+// to even).
 std::uint64_t ProjectedSize(const TTabState& projected, const TTabState& source, const int* list,
                             const unsigned char* row) {
   std::uint64_t size = projected.fixedSize;
@@ -113,31 +98,38 @@ std::uint64_t ProjectedSize(const TTabState& projected, const TTabState& source,
   return size;
 }
 
-// Takes `size` bytes of the result's arena for a row (null, 40968 reported,
-// without them; a row beyond a block's row area is such a request).
-unsigned char* TakeRow(CTovTempTable& result, std::uint64_t size) {
-  const unsigned bytes = size > kRowAreaBytes ? kRowTooLarge : static_cast<unsigned>(size);
-  return static_cast<unsigned char*>(TableStorAlloc(TableAccess::Impl(result)->storage, bytes));
+// Forms the projected row of `row` into `dest` (of the size ProjectedSize
+// gave): each listed column's value copied byte for byte, the parts at the
+// next even place in list order.
+void FormProjectedRow(const TTabState& projected, const TTabState& source, const int* list,
+                      const unsigned char* row, unsigned char* dest) {
+  std::uint64_t part = projected.fixedSize;
+  for (int k = 0; k < projected.colCount; ++k) {
+    CopyStoredValue(source.columns[list[k]], row, projected.columns[k], dest, &part);
+  }
 }
 
 // Projects each run's first row once and copies it for the rest of the run.
-bool ProjectRuns(CTovTempTable& table, const TTabState& source, const int* list, CTovTempTable& result) {
+bool ProjectRuns(SortedOperand& sort, const TTabState& source, const int* list, CTovTempTable& result) {
   const TTabState& projected = *TableAccess::Impl(result)->descriptor->state();
-  RowDirectory* dir = TableAccess::Impl(table)->directory;
-  for (RunCursor run(dir, 0, dir->rowCount - 1, RunCursor::Marks::kClear); run.Valid(); run.Next()) {
-    const unsigned char* row = RowAt(table, run.start());
+  RowDirectory* dir = TableAccess::Impl(sort.table())->directory;
+  ResultBuilder out(result);
+  for (RunCursor run = sort.Runs(RunCursor::Marks::kClear); run.Valid(); run.Next()) {
+    RowDirMoveCursor(dir, run.start());  // the rule projects the row under the cursor
+    const unsigned char* row = dir->current;
     const std::uint64_t size = ProjectedSize(projected, source, list, row);
-    unsigned char* formed = TakeRow(result, size);
+    unsigned char* formed = out.NewRow(size);
     if (formed == nullptr) return false;
     FormProjectedRow(projected, source, list, row, formed);
-    if (!EmitRow(result, formed)) return false;
+    if (!out.Append(formed)) return false;
     for (TovLong k = 1; k < run.length(); ++k) {
-      unsigned char* copy = TakeRow(result, size);
+      unsigned char* copy = out.NewRow(size);
       if (copy == nullptr) return false;
       std::memcpy(copy, formed, static_cast<std::size_t>(size));
-      if (!EmitRow(result, copy)) return false;
+      if (!out.Append(copy)) return false;
     }
   }
+  out.Commit();
   return true;
 }
 
@@ -149,7 +141,7 @@ using namespace tmptbl;
 CTovTempTable* CTovTempTable::Projection(int numColumns, const int* columnList) {
   // The sort outlives the guard: a code thrown by the account's own exit
   // call still leaves this table as a failure does.
-  std::optional<OperandSort> sort;
+  std::optional<SortedOperand> sort;
   CTovTempTable* projected = RunForResult(
       [&](const GuardedOp<CTovTempTable*>& guard, TablePtr& result) -> GuardedExit<CTovTempTable*> {
         if (impl_ == nullptr) return guard.Fail(kNoOperand);
@@ -166,10 +158,9 @@ CTovTempTable* CTovTempTable::Projection(int numColumns, const int* columnList) 
         CriteriaPtr criteria(NewFullRowCriteria(impl_->descriptor));
         if (criteria == nullptr) return guard.Reported();
         if (made->StartInsert() != eTovTrue) return guard.Reported();
-        sort.emplace(*this);
+        sort.emplace(*this, SortedOperand::Ending::kOperator);
         if (!sort->Open(*criteria) || !sort->Sort()) return guard.Fail(kNoMemory);
-        if (!ProjectRuns(*this, *source, columnList, *made)) return guard.Reported();
-        made->CommitInsert();
+        if (!ProjectRuns(*sort, *source, columnList, *made)) return guard.Reported();
         result = std::move(made);
         return guard.Leave(result.get());
       });

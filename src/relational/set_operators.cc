@@ -2,25 +2,27 @@
 // Intersect, IntersectAll.
 //
 // Over two filled operands each (but UnionAll) sorts both operands into runs
-// under the left operand's full-row criteria and merges the runs: A's runs
-// are walked once, clearing their marks, and the position in B only moves
-// forward. A run is represented by its first row (an A run) or, for the
-// unmatched B runs a union copies, its last. Results reference A's stored
+// under the left operand's full-row criteria and is its rule over the run
+// merge (order/run_merge.h): A's runs are walked once, clearing their marks,
+// and the position in B only moves forward. A run is represented by its
+// first row (an A run) or, for the unmatched B runs a union copies, its
+// last. Results reference A's stored
 // rows; only a union copies B's rows, into the arena it shares with A.
 // Operands that are not both filled are answered by each operator's case
 // table: an empty table with one operand's columns, a copy, or a Distinct.
 //
 // Each runs as one guarded operation; on any failure the result built so far
 // is destroyed, the full-row criteria deleted, and the operands left with no
-// marks and never looking searchable when half-sorted (OperandSort).
+// marks and never looking searchable when half-sorted (SortedOperand).
 #include <memory>
 
 #include "foundation/error_codes.h"
 #include "foundation/guarded.h"
 #include "foundation/report.h"
 #include "order/full_row_criteria.h"
-#include "order/key_prefixes.h"
+#include "order/run_merge.h"
 #include "order/runs.h"
+#include "order/sorted_operand.h"
 #include "order/table_sort.h"
 #include "relational/steps.h"
 #include "storage/derived_table.h"
@@ -73,127 +75,75 @@ Answer CaseFor(SetOp op, Operand a, Operand b) {
   return Answer::kNoOperand;
 }
 
-// A copy of `source` for a result: null, 40968 reported, when a table that
-// has an implementation came out without one (a copy of a missing table has
-// none, as it should).
-CTovTempTable* CopyForResult(const CTovTempTable& source) {
-  TablePtr copy(new CTovTempTable(source));
-  if (copy == nullptr || (TableAccess::Impl(source) != nullptr && TableAccess::Impl(*copy) == nullptr)) {
-    ReportCode(kNoMemory);
-    return nullptr;
-  }
-  return copy.release();
-}
-
-// The two sorted operands of a merge, their criteria and its result.
-struct Merge {
-  CTovTempTable& a;
-  CTovTempTable& b;
-  const CTovOrderCriterias& criteria;
-  CTovTempTable& result;
-
-  // Whether the operands' key prefixes may decide comparisons between them.
-  bool prefixes = false;
-
-  RowDirectory* dirA() const { return TableAccess::Impl(a)->directory; }
-  RowDirectory* dirB() const { return TableAccess::Impl(b)->directory; }
-  TovLong rowsA() const { return dirA()->rowCount; }
-  TovLong rowsB() const { return dirB()->rowCount; }
-  // A's row `row`, at position `at`, against the first row of B's run `run`,
-  // B's cursor on it. Different prefixes decide without the rows.
-  int Compare(TovLong at, const unsigned char* row, const RunCursor& run) const {
-    if (prefixes) {
-      const TempTableImpl* implA = TableAccess::Impl(a);
-      const TempTableImpl* implB = TableAccess::Impl(b);
-      if (PrefixesCurrent(implA) && PrefixesCurrent(implB) && PrefixAt(implA, at) && PrefixAt(implB, run.start())) {
-        const std::uint64_t x = implA->prefixes->keys[at] & kPrefixValueBits;
-        const std::uint64_t y = implB->prefixes->keys[run.start()] & kPrefixValueBits;
-        if (x != y) return x < y ? -1 : 1;
-      }
-    }
-    return CompareOperandRows(a, criteria, row, RowAt(b, run.start()));
-  }
-};
-
 // Union: each A run once, then a copy of each B run that equals no A run.
 // B's matched runs lose their marks in the first phase; the second copies
-// the last row of every run still marked.
-bool UnionRuns(Merge& m) {
-  RunCursor runB(m.dirB(), 0, m.rowsB() - 1, RunCursor::Marks::kKeep);
-  for (RunCursor runA(m.dirA(), 0, m.rowsA() - 1, RunCursor::Marks::kClear); runA.Valid(); runA.Next()) {
-    const unsigned char* row = RowAt(m.a, runA.start());
-    while (runB.Valid()) {
-      const int c = m.Compare(runA.start(), row, runB);
-      if (c < 0) break;
-      if (c == 0) RowEntryClearMark(RowDirRef(m.dirB(), runB.end()));  // matched
-      runB.Next();
-      if (c == 0) break;
+// the last row of every run still marked, B's cursor put on it as the rule
+// says.
+bool UnionRuns(RunMerge& m, CTovTempTable& b, ResultBuilder& out) {
+  for (; m.Valid(); m.Next()) {
+    if (m.SeekB() == RunMerge::Seek::kMatch) {
+      m.ClearMarkOfB();  // matched: not copied
+      m.NextB();
     }
-    if (!EmitRow(m.result, row)) return false;
+    if (!out.Append(m.rowA())) return false;
   }
-  TableAccess::Impl(m.result)->fillState = kFillInserting;
-  RowDirectory* dir = m.dirB();
-  const TovLong last = m.rowsB() - 1;
+  const TempTableImpl* implB = TableAccess::Impl(b);
+  RowDirectory* dir = implB->directory;
+  const TovLong last = dir->rowCount - 1;
   for (TovLong j = 0; j <= last;) {
     const TovLong f = NextMarked(dir, j, last);
     if (!RowEntryMarked(RowDirRef(dir, f))) break;
     RowEntryClearMark(RowDirRef(dir, f));
-    if (!CopyRowInto(m.result, m.b, RowAt(m.b, f))) return false;
+    RowDirMoveCursor(dir, f);
+    if (!out.AppendCopy(*implB->descriptor->state(), dir->current)) return false;
     j = f + 1;
   }
   return true;
 }
 
 // UnionAll: every A row by reference, then a copy of every B row, each in
-// its directory's order; nothing is sorted.
-bool UnionAllRows(CTovTempTable& a, CTovTempTable& b, CTovTempTable& result) {
-  TableAccess::Impl(result)->fillState = kFillInserting;
-  for (TovLong i = 0; i < a.getRowQty(); ++i) {
-    if (!EmitRow(result, RowAt(a, i))) return false;
+// its directory's order, each operand's cursor put on the row taken; nothing
+// is sorted.
+bool UnionAllRows(CTovTempTable& a, CTovTempTable& b, ResultBuilder& out) {
+  RowDirectory* dirA = TableAccess::Impl(a)->directory;
+  for (TovLong i = 0; i < dirA->rowCount; ++i) {
+    RowDirMoveCursor(dirA, i);
+    if (!out.Append(dirA->current)) return false;
   }
-  for (TovLong j = 0; j < b.getRowQty(); ++j) {
-    if (!CopyRowInto(result, b, RowAt(b, j))) return false;
+  const TempTableImpl* implB = TableAccess::Impl(b);
+  for (TovLong j = 0; j < implB->directory->rowCount; ++j) {
+    RowDirMoveCursor(implB->directory, j);
+    if (!out.AppendCopy(*implB->descriptor->state(), implB->directory->current)) return false;
   }
   return true;
 }
 
 // Except (all: ExceptAll): each A run whose value B lacks, once (all: the
 // run's length less B's run's, when positive).
-bool ExceptRuns(Merge& m, bool all) {
-  RunCursor runB(m.dirB(), 0, m.rowsB() - 1, RunCursor::Marks::kKeep);
-  for (RunCursor runA(m.dirA(), 0, m.rowsA() - 1, RunCursor::Marks::kClear); runA.Valid(); runA.Next()) {
-    const unsigned char* row = RowAt(m.a, runA.start());
-    const TovLong inA = runA.length();
+bool ExceptRuns(RunMerge& m, bool all, ResultBuilder& out) {
+  for (; m.Valid(); m.Next()) {
+    const TovLong inA = m.runA().length();
     TovLong count = all ? inA : 1;
-    while (runB.Valid()) {
-      const int c = m.Compare(runA.start(), row, runB);
-      if (c < 0) break;
-      if (c == 0) count = all && inA > runB.length() ? inA - runB.length() : 0;
-      runB.Next();
-      if (c == 0) break;
+    if (m.SeekB() == RunMerge::Seek::kMatch) {
+      const TovLong inB = m.runB().length();
+      count = all && inA > inB ? inA - inB : 0;
+      m.NextB();
     }
-    if (!EmitRow(m.result, row, count)) return false;
+    if (!out.Append(m.rowA(), count)) return false;
   }
   return true;
 }
 
 // Intersect (all: IntersectAll): each A run whose value B holds, once (all:
 // the shorter of the two runs' lengths). The walk ends when B is used up.
-bool IntersectRuns(Merge& m, bool all) {
-  RunCursor runB(m.dirB(), 0, m.rowsB() - 1, RunCursor::Marks::kKeep);
-  for (RunCursor runA(m.dirA(), 0, m.rowsA() - 1, RunCursor::Marks::kClear); runA.Valid(); runA.Next()) {
-    const unsigned char* row = RowAt(m.a, runA.start());
-    if (!runB.Valid()) break;
-    int c = m.Compare(runA.start(), row, runB);
-    while (c > 0) {
-      runB.Next();
-      if (!runB.Valid()) return true;
-      c = m.Compare(runA.start(), row, runB);
-    }
-    if (c < 0) continue;
-    const TovLong inA = runA.length(), inB = runB.length();
-    if (!EmitRow(m.result, row, all ? (inA < inB ? inA : inB) : 1)) return false;
-    runB.Next();
+bool IntersectRuns(RunMerge& m, bool all, ResultBuilder& out) {
+  for (; m.Valid(); m.Next()) {
+    const RunMerge::Seek seek = m.SeekB();
+    if (seek == RunMerge::Seek::kDone) break;
+    if (seek == RunMerge::Seek::kAhead) continue;
+    const TovLong inA = m.runA().length(), inB = m.runB().length();
+    if (!out.Append(m.rowA(), all ? (inA < inB ? inA : inB) : 1)) return false;
+    m.NextB();
   }
   return true;
 }
@@ -209,32 +159,32 @@ struct MergeOutcome {
 MergeOutcome MergeOperands(SetOp op, CTovTempTable& a, CTovTempTable& b) {
   TablePtr result(NewDerivedTable(a));
   if (result == nullptr) return {nullptr, 0};
+  ResultBuilder out(*result);
   if (op == SetOp::kUnionAll) {
-    if (!UnionAllRows(a, b, *result)) return {nullptr, 0};
-    CommitResult(*result);
+    if (!UnionAllRows(a, b, out)) return {nullptr, 0};
+    out.Commit();
     return {result.release(), 0};
   }
   CriteriaPtr criteria(NewFullRowCriteria(TableAccess::Impl(a)->descriptor));
   if (criteria == nullptr) return {nullptr, 0};
-  OperandSort sortA(a), sortB(b);
+  SortedOperand sortA(a, SortedOperand::Ending::kOperator), sortB(b, SortedOperand::Ending::kOperator);
   if (!sortA.Open(*criteria) || !sortB.Open(*criteria) || !sortA.Sort() || !sortB.Sort()) {
     return {nullptr, kNoMemory};  // the sort keys or the engine's stacks are missing
   }
-  Merge merge{a, b, *criteria, *result};
-  merge.prefixes = PrefixesComparable(TableAccess::Impl(a), TableAccess::Impl(b));
+  RunMerge merge(a, b, *criteria);
   bool merged = false;
   switch (op) {
-    case SetOp::kUnion: merged = UnionRuns(merge); break;
-    case SetOp::kExcept: merged = ExceptRuns(merge, false); break;
-    case SetOp::kExceptAll: merged = ExceptRuns(merge, true); break;
-    case SetOp::kIntersect: merged = IntersectRuns(merge, false); break;
-    case SetOp::kIntersectAll: merged = IntersectRuns(merge, true); break;
+    case SetOp::kUnion: merged = UnionRuns(merge, b, out); break;
+    case SetOp::kExcept: merged = ExceptRuns(merge, false, out); break;
+    case SetOp::kExceptAll: merged = ExceptRuns(merge, true, out); break;
+    case SetOp::kIntersect: merged = IntersectRuns(merge, false, out); break;
+    case SetOp::kIntersectAll: merged = IntersectRuns(merge, true, out); break;
     case SetOp::kUnionAll: break;
   }
   if (!merged) return {nullptr, 0};
   sortA.Finish();
   sortB.Finish();
-  CommitResult(*result);
+  out.Commit();
   return {result.release(), 0};
 }
 
@@ -248,7 +198,7 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
         TablePtr twin;
         CTovTempTable* b = &right;
         if (&right == &left) {
-          twin.reset(CopyForResult(left));
+          twin.reset(NewResultCopy(left));
           if (twin == nullptr) return guard.Reported();
           b = twin.get();
         }
@@ -262,7 +212,7 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
             return guard.Leave(nullptr);
           case Answer::kCopyLeft:
           case Answer::kCopyRight:
-            result.reset(CopyForResult(answer == Answer::kCopyLeft ? left : right));
+            result.reset(NewResultCopy(answer == Answer::kCopyLeft ? left : right));
             return result != nullptr ? guard.Leave(result.get()) : guard.Reported();
           case Answer::kEmptyLeft:
           case Answer::kEmptyRight:
@@ -287,20 +237,22 @@ CTovTempTable* RunSetOperator(SetOp op, CTovTempTable& left, CTovTempTable& righ
 using namespace tmptbl;
 
 CTovTempTable* CTovTempTable::Distinct() {
-  if (OperandOf(*this) != Operand::kFilled) return CopyForResult(*this);
+  if (OperandOf(*this) != Operand::kFilled) return NewResultCopy(*this);
   return RunForResult(
       [&](const GuardedOp<CTovTempTable*>& guard, TablePtr& result) -> GuardedExit<CTovTempTable*> {
         TablePtr made(NewDerivedTable(*this));
         if (made == nullptr) return guard.Reported();
+        ResultBuilder out(*made);
         CriteriaPtr criteria(NewFullRowCriteria(impl_->descriptor));
         if (criteria == nullptr) return guard.Reported();
-        OperandSort sort(*this);
+        SortedOperand sort(*this, SortedOperand::Ending::kOperator);
         if (!sort.Open(*criteria) || !sort.Sort()) return guard.Fail(kNoMemory);
-        for (RunCursor run(impl_->directory, 0, impl_->directory->rowCount - 1, RunCursor::Marks::kClear);
-             run.Valid(); run.Next()) {
-          if (!EmitRow(*made, RowAt(*this, run.start()))) return guard.Reported();
+        for (RunCursor run = sort.Runs(RunCursor::Marks::kClear); run.Valid(); run.Next()) {
+          RowDirMoveCursor(impl_->directory, run.start());  // each run's first row, emitted from the cursor
+          if (!out.Append(impl_->directory->current)) return guard.Reported();
         }
         sort.Finish();
+        out.Commit();
         result = std::move(made);
         return guard.Leave(result.get());
       });

@@ -30,6 +30,7 @@
 #endif
 
 #include "KySqlData.h"
+#include "foundation/tuning.h"
 
 namespace tmptbl {
 
@@ -84,11 +85,6 @@ inline unsigned char* RowDirAddress(const RowDirectory* dir, TovLong n) {
   return RowEntryAddress(RowDirRef(dir, n));
 }
 
-// Rows a forward walk fetches ahead of the row it reads: far enough for the
-// memory to answer before the walk gets there, near enough that the lines
-// are still in the cache when it does.
-inline constexpr std::int64_t kRowsFetchedAhead = 16;
-
 // Asks the processor to start loading the byte at `address` into the cache:
 // a hint that never faults and changes nothing. On x86 with GCC or clang it
 // is written as an asm statement: GCC 12 takes a small inline function that
@@ -125,6 +121,34 @@ inline void RowDirMoveCursor(RowDirectory* dir, TovLong n) {
   dir->cursor = n;
   dir->current = RowDirAddress(dir, n);
 }
+
+// Holds a directory's cursor for the length of an operation and puts it
+// back when it goes, also on unwinding: the same row number, and no current
+// row when there was none (rows the operation reordered leave the cursor on
+// whatever row now stands at that number). Keep() ends the hold, for an
+// operation whose success leaves the cursor where it put it.
+class CursorKeeper {
+ public:
+  explicit CursorKeeper(RowDirectory* dir)
+      : dir_(dir), cursor_(dir->cursor), hadRow_(dir->current != nullptr) {}
+  CursorKeeper(const CursorKeeper&) = delete;
+  CursorKeeper& operator=(const CursorKeeper&) = delete;
+  ~CursorKeeper() {
+    if (dir_ == nullptr) return;
+    if (hadRow_) {
+      RowDirMoveCursor(dir_, cursor_);
+    } else {
+      dir_->cursor = cursor_;
+      dir_->current = nullptr;
+    }
+  }
+  void Keep() { dir_ = nullptr; }
+
+ private:
+  RowDirectory* dir_;  // borrowed; null once kept
+  TovLong cursor_;
+  bool hadRow_;
+};
 
 // Exchanges the rows at positions i and j; the mark stays with the position,
 // not the row, so group and run ends do not travel with an exchange.

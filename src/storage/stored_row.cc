@@ -200,6 +200,21 @@ std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* 
 
 // --- Writers ---------------------------------------------------------------
 
+void CopyStoredValue(const ColumnDesc& from, const unsigned char* row, const ColumnDesc& to, unsigned char* dest,
+                     std::uint64_t* part) {
+  const unsigned char* slot = row + from.offset;
+  unsigned char* target = dest + to.offset;
+  std::memcpy(target, slot, SlotBytes(from.storageClass));
+  std::uint64_t bytes = 0;
+  if (!StoredPart(from, row, &bytes)) return;
+  std::uint64_t written = bytes;  // a text's part is all text and its zero
+  if (from.storageClass == kClassBits) written = Load16(slot + kBitsByteLength);
+  if (from.storageClass == kClassPacked) written = Load16(slot + kPackedLength);
+  std::memcpy(dest + *part, row + Load16(slot), static_cast<std::size_t>(written));
+  Store16(target, static_cast<std::uint16_t>(*part));  // every part's offset is the slot's first word
+  *part += bytes;
+}
+
 bool TakePackedValue(CTovData* prototype, const CTovData& v) {
   if (prototype->assign(&v) == eTovTrue) return true;
   if (!IsNullValue(v)) return false;

@@ -166,6 +166,16 @@ bool WriteBitsPart(const ColumnDesc& column, const CTovData& bits, unsigned char
 bool WritePackedPart(const ColumnDesc& column, const CTovData& v, unsigned char* row, std::uint64_t* part,
                      std::uint64_t size);
 
+// Copies the value of column `from` of the stored row `row` into the row at
+// `dest`, laid out by `to` (a column of the same class): its slot byte for
+// byte (null markers travel with it) and, for a non-null text, bit string or
+// packed value, its part at dest + *part with the slot's offset word set to
+// it; *part moves past the part (even). A bit string's or packed value's
+// padding byte is not written. REQUIRES: dest + *part has room for the part
+// (StoredPart's bytes).
+void CopyStoredValue(const ColumnDesc& from, const unsigned char* row, const ColumnDesc& to, unsigned char* dest,
+                     std::uint64_t* part);
+
 // Gives a packed column's prototype the value `v`; a value the prototype
 // cannot take is stored as null only when it is null itself. False otherwise.
 bool TakePackedValue(CTovData* prototype, const CTovData& v);

@@ -10,6 +10,7 @@
 // current null).
 #include <cstdint>
 
+#include "foundation/cleanup.h"
 #include "foundation/guarded.h"
 #include "foundation/report.h"
 #include "storage/arena.h"
@@ -85,34 +86,26 @@ ETovBoolean CTovTempTable::Create(const CTovUcStr& name, const CTovRow& columns)
   // A second Create would lay rows out anew under rows stored the old way.
   if (impl_ == nullptr || impl_->descriptor != nullptr) return eTovFalse;
   TempTableImpl* impl = impl_;
-  auto dropDescriptor = [impl] {
+  // A Create that does not succeed leaves the table without columns, also
+  // when a code comes from the account's own exit call.
+  Cleanup dropDescriptor([impl] {
     delete impl->descriptor;
     impl->descriptor = nullptr;
-  };
+  });
   GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
+  const ETovBoolean created = op.Run(
       [&] {
         impl->descriptor = new CTovTTab();
         TTabState* state = impl->descriptor != nullptr ? impl->descriptor->state() : nullptr;
-        if (state == nullptr) {
-          dropDescriptor();
-          return op.Fail(kNoMemory);
-        }
+        if (state == nullptr) return op.Fail(kNoMemory);
         state->name.Clear();
-        if (TTabBuild(columns, state) != eTovTrue) {
-          dropDescriptor();
-          return op.Leave(eTovFalse);
-        }
-        if (state->name.assign(name.c_str()) != eTovTrue) {
-          dropDescriptor();
-          return op.Fail(kNoMemory);
-        }
+        if (TTabBuild(columns, state) != eTovTrue) return op.Leave(eTovFalse);
+        if (state->name.assign(name.c_str()) != eTovTrue) return op.Fail(kNoMemory);
         return op.Leave(eTovTrue);
       },
-      [&](int code) {
-        dropDescriptor();
-        return PassOn(code);
-      });
+      [](int code) { return PassOn(code); });
+  if (created == eTovTrue) dropDescriptor.Cancel();
+  return created;
 }
 
 ETovBoolean CTovTempTable::Drop() {
@@ -126,36 +119,33 @@ ETovBoolean CTovTempTable::StartInsert() {
     return eTovFalse;
   }
   TempTableImpl* impl = impl_;
-  auto dropStorage = [impl] {
+  // A phase that does not open leaves the table empty and without an arena
+  // handle, also when a code comes from the account's own exit call.
+  Cleanup dropStorage([impl] {
     delete impl->storage;
     impl->storage = nullptr;
     impl->fillState = kFillEmpty;
-  };
+  });
   GuardedOp<ETovBoolean> op(eTovFalse);
-  return op.Run(
+  const ETovBoolean started = op.Run(
       [&] {
         if (impl->storage == nullptr) {
           impl->storage = new CTovTempStorage();
-          if (impl->storage == nullptr || impl->storage->state() == nullptr) {
-            dropStorage();
-            return op.Fail(kNoMemory);
-          }
+          if (impl->storage == nullptr || impl->storage->state() == nullptr) return op.Fail(kNoMemory);
         }
         // The directory of a phase that committed no row goes first.
         RowDirRelease(impl->directory);
         impl->directory = nullptr;
         impl->directory = RowDirNew();
-        if (impl->directory == nullptr) {
-          dropStorage();
-          return op.Leave(eTovFalse);
-        }
+        if (impl->directory == nullptr) return op.Leave(eTovFalse);
         impl->fillState = kFillInserting;
         return op.Leave(eTovTrue);
       },
-      [&](int) {
-        dropStorage();
+      [](int) {
         return PassOn(kNoMemory);  // whatever arrived, the table reports missing memory
       });
+  if (started == eTovTrue) dropStorage.Cancel();
+  return started;
 }
 
 ETovBoolean CTovTempTable::Insert(const CTovIRow& row) {

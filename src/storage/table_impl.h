@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "tmptbl/CTovTempTable.h"
 
@@ -43,6 +44,13 @@ TempTableImpl* ImplNew();
 // descriptor handle, criteria, the record. Null is ignored. Never lets an int
 // code out.
 void ImplDestroy(TempTableImpl* impl);
+
+// Owns a record being built: released with everything it holds unless it
+// is handed on (release()), also when a code unwinds past it.
+struct ImplRelease {
+  void operator()(TempTableImpl* impl) const { ImplDestroy(impl); }
+};
+using ImplPtr = std::unique_ptr<TempTableImpl, ImplRelease>;
 
 // Reaches a table's private parts, for the library's internals and tests.
 struct TableAccess {

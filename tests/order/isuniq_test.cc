@@ -275,15 +275,28 @@ TEST(Isuniq, EndsWhenTheTableOrItsEngineCannotSort) {
       }
       ASSERT_NE(TableAccess::Impl(*table), nullptr);
       CriteriaPtr keys = MakeCriteria({{1, eTovDescending}});
-      if (c.kind != kRefusingNotSorting) {
+      if (c.kind == kNoStacks) {
+        // Sorting, as a phase opened before the stacks went missing would
+        // leave it (initSort opens none without them).
+        ASSERT_EQ(table->setCriteria(*keys), eTovTrue);
+        TableAccess::Impl(*table)->sortMode = eTovSortPlain | 1;
+        SetMark(*table, 0);
+      } else if (c.kind != kRefusingNotSorting) {
         // Sorting: an open phase (mode 0 marks nothing, so the refusing
         // setbounds is not asked), a mark left on row 0.
         ASSERT_EQ(table->initSort(*keys, eTovSortPlain), eTovTrue);
         SetMark(*table, 0);
       }
       const auto records = TableKeys(*table);
+      const std::vector<const unsigned char*> rows = RowAddresses(*table);
       host.ResetCounts();
       Caught<ETovBoolean> got = Catch([&] { return table->isuniq(0, 2); });
+      if (c.kind == kRefusingSorting) {
+        // It ended before its sort: the rows as they were, no row compared.
+        EXPECT_EQ(RowAddresses(*table), rows);
+        EXPECT_EQ(host.Calls(HostOp::kUnpackFrom), 0);
+        EXPECT_EQ(host.Calls(HostOp::kStrcmp), 0);
+      }
       EXPECT_EQ(got.result, eTovFalse);
       EXPECT_EQ(got.code, raise ? c.code : 0);
       // The lists it builds are guarded too; isuniq itself is left only

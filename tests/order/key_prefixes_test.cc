@@ -1,7 +1,8 @@
 // Key prefixes: that they never contradict the row comparison, that a sort
 // with them makes exactly the engine calls and permutation a sort without
-// them makes, that stale prefixes are never read, and that a sort without
-// their memory still sorts.
+// them makes, that stale prefixes are never read, that Search reads them as
+// the rows, and that a sort without their memory still sorts. (Their tie
+// ranks have tie_ranks_test.cc.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,77 +24,14 @@
 #include "support/codes.h"
 #include "support/criteria.h"
 #include "support/directory.h"
+#include "support/fast_paths.h"
 #include "support/fault_sweep.h"
+#include "order/sort_recording.h"
 
 namespace {
 
 using namespace tmptbl_test;
 using tmptbl::TableAccess;
-
-constexpr TovULong kOwn = CTovOrderCriterias::kColumnCollation;
-
-// Turns prefixes off for a scope.
-struct PrefixesOff {
-  PrefixesOff() { tmptbl::EnableKeyPrefixes(false); }
-  ~PrefixesOff() { tmptbl::EnableKeyPrefixes(true); }
-};
-
-// The collations a key on a column of `type` is tried with.
-std::vector<TovULong> CollationsOf(Type type) {
-  if (type == Type::kText || type == Type::kTextCi) return {kOwn, kTovCollationBinary, kTovCollationCaseInsensitive};
-  return {kOwn};
-}
-
-// Values beyond the small domains of RandomCell: extremes, -0, NaN, integers
-// past 2^53, texts that share their first units (surrogate pairs and units
-// below 0x100 among them), longer bit strings.
-Cell WideCell(Type type, std::mt19937& rng) {
-  if (rng() % 3 != 0) return RandomCell(type, rng);
-  Cell c;
-  c.null = false;
-  auto pick = [&](auto values) { return values[rng() % values.size()]; };
-  const double inf = std::numeric_limits<double>::infinity();
-  switch (type) {
-    case Type::kInteger:
-      c.whole = pick(std::vector<std::int64_t>{(std::int64_t{1} << 53), (std::int64_t{1} << 53) + 1,
-                                               -(std::int64_t{1} << 53) - 1, INT64_MIN + 1, INT64_MAX - 1, 255, 256});
-      break;
-    case Type::kDouble:
-    case Type::kRawDouble:
-      c.real = pick(std::vector<double>{-0.0, 0.0, 5e-324, -5e-324, 1.7976931348623157e308, -inf,
-                                        std::nan(""), 1.0000000000000002, 1.0});
-      break;
-    case Type::kText:
-    case Type::kTextCi: {
-      const std::u16string stems[] = {u"abc", u"ABC", u"ab\u00C9", u"\U0001F600a", u"\u00FFz"};
-      c.text = stems[rng() % 5];
-      for (unsigned n = rng() % 6; n > 0; --n) c.text.push_back(u"aAbB\u00E9\u00C9\u0178\u00B5\u00DF\u0100"[rng() % 10]);
-      break;
-    }
-    case Type::kBits:
-      for (unsigned n = 7 + rng() % 14; n > 0; --n) c.text.push_back(rng() % 2 == 0 ? u'0' : u'1');
-      break;
-    case Type::kDate:
-      c.whole = pick(std::vector<std::int64_t>{1, 1999, 9999});
-      c.minor = (1 + rng() % 12) * 32 + 1 + rng() % 28;
-      break;
-    case Type::kTime:
-      c.real = pick(std::vector<double>{0, 0.001, 86399.999});
-      break;
-    case Type::kTimestamp:
-      c.whole = pick(std::vector<std::int64_t>{1999, 2000});
-      c.minor = 33;
-      c.real = pick(std::vector<double>{0, 0.001, 86399.999});
-      break;
-    case Type::kYm:
-      c.whole = pick(std::vector<std::int64_t>{1000000, 4294967295LL, 2}) * (rng() % 2 == 0 ? 1 : -1);
-      break;
-    case Type::kDt:
-      c.real = pick(std::vector<double>{1e12, 0.25, 2.5e-9}) * (rng() % 2 == 0 ? 1 : -1);
-      break;
-  }
-  return c;
-}
 
 // A prefix order that contradicts the full comparison fails: over every pair
 // of rows, for a key on every type (every collation, both directions) alone
@@ -104,7 +42,7 @@ TEST(KeyPrefixes, NeverContradictTheRowComparison) {
   const Types types(std::begin(kAllTypes), std::end(kAllTypes));
   ModelRows rows(120);
   for (ModelRow& row : rows) {
-    for (Type t : types) row.push_back(WideCell(t, rng));
+    for (Type t : types) row.push_back(RandomWideCell(t, rng));
   }
   TablePtr table = MakeModelTable(types, rows);
   ASSERT_TRUE(table);
@@ -112,40 +50,60 @@ TEST(KeyPrefixes, NeverContradictTheRowComparison) {
   std::vector<const unsigned char*> stored;
   for (TovLong p = 0; p < table->getRowQty(); ++p) stored.push_back(tmptbl::RowDirAddress(impl->directory, p));
 
-  for (int first = 0; first < kTypeCount; ++first) {
-    for (TovULong collation : CollationsOf(types[first])) {
-      for (ETovOrderSpec direction : {eTovAscending, eTovDescending}) {
-        for (int second : {-1, (first + 1) % kTypeCount, (first + 6) % kTypeCount}) {
-          Keys keys = {{static_cast<std::uint32_t>(first), direction, collation}};
-          if (second >= 0) keys.push_back({static_cast<std::uint32_t>(second), eTovDescending, kOwn});
-          SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(keys));
-          CriteriaPtr criteria = MakeCriteria(keys);
-          tmptbl::PrefixPlan plan;
-          ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *criteria, &plan));
-          std::vector<std::uint64_t> prefix(stored.size());
-          std::vector<bool> has(stored.size());
-          for (std::size_t p = 0; p < stored.size(); ++p) {
-            std::uint64_t value = 0;
-            has[p] = tmptbl::EncodePrefix(plan, stored[p], &value);
-            prefix[p] = value;
-          }
-          int decided = 0;
-          for (std::size_t a = 0; a < stored.size(); ++a) {
-            for (std::size_t b = 0; b < stored.size(); ++b) {
-              if (!has[a] || !has[b] || prefix[a] == prefix[b]) continue;
-              const int full = tmptbl::CompareRowsUnder(impl->descriptor, *criteria, stored[a], stored[b],
-                                                        tmptbl::KeyDirection::kHonoured);
-              ASSERT_EQ(full < 0, prefix[a] < prefix[b])
-                  << "rows " << testing::PrintToString(rows[a]) << " and " << testing::PrintToString(rows[b]);
-              ASSERT_NE(full, 0);
-              ++decided;
+  // With the host's packed sort key (packed fields of varying length, later
+  // keys after them) and without it; a third key after a packed one.
+  for (bool packedKey : {true, false}) {
+    if (!packedKey) tmptbl::OverrideHostPackedSortKey(nullptr);
+    for (int first = 0; first < kTypeCount; ++first) {
+      for (TovULong collation : CollationsOf(types[first])) {
+        for (ETovOrderSpec direction : {eTovAscending, eTovDescending}) {
+          for (int second : {-1, (first + 1) % kTypeCount, (first + 6) % kTypeCount}) {
+            Keys keys = {{static_cast<std::uint32_t>(first), direction, collation}};
+            if (second >= 0) keys.push_back({static_cast<std::uint32_t>(second), eTovDescending, kOwn});
+            if (second >= 0 && first == 0) keys.push_back({static_cast<std::uint32_t>((second + 1) % kTypeCount)});
+            SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(keys)
+                                            << (packedKey ? "" : ", no packed key"));
+            CriteriaPtr criteria = MakeCriteria(keys);
+            tmptbl::PrefixPlan plan;
+            ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *criteria, &plan));
+            std::vector<std::uint64_t> prefix(stored.size());
+            std::vector<bool> has(stored.size());
+            std::vector<int> whole(stored.size());
+            for (std::size_t p = 0; p < stored.size(); ++p) {
+              std::uint64_t value = 0;
+              has[p] = tmptbl::EncodePrefix(plan, stored[p], &value, &whole[p]);
+              prefix[p] = value;
             }
+            int decided = 0;
+            for (std::size_t a = 0; a < stored.size(); ++a) {
+              for (std::size_t b = 0; b < stored.size(); ++b) {
+                if (!has[a] || !has[b]) continue;
+                if (prefix[a] == prefix[b]) {
+                  // Equal prefixes: the rows hold as many keys whole, and
+                  // are equal in them.
+                  ASSERT_EQ(whole[a], whole[b]);
+                  CriteriaPtr held = MakeCriteria(Keys(keys.begin(), keys.begin() + whole[a]));
+                  ASSERT_EQ(tmptbl::CompareRowsUnder(impl->descriptor, *held, stored[a], stored[b],
+                                                     tmptbl::KeyDirection::kHonoured),
+                            0)
+                      << "rows " << testing::PrintToString(rows[a]) << " and " << testing::PrintToString(rows[b]);
+                  continue;
+                }
+                const int full = tmptbl::CompareRowsUnder(impl->descriptor, *criteria, stored[a], stored[b],
+                                                          tmptbl::KeyDirection::kHonoured);
+                ASSERT_EQ(full < 0, prefix[a] < prefix[b])
+                    << "rows " << testing::PrintToString(rows[a]) << " and " << testing::PrintToString(rows[b]);
+                ASSERT_NE(full, 0);
+                ++decided;
+              }
+            }
+            EXPECT_GT(decided, 0);  // the prefixes do decide
           }
-          EXPECT_GT(decided, 0);  // the prefixes do decide
         }
       }
     }
   }
+  tmptbl::RestoreHostPackedSortKey();
 }
 
 // A position without an order the library can know has no prefix; and a
@@ -164,14 +122,22 @@ TEST(KeyPrefixes, LeaveOutWhatTheyCannotOrder) {
   TablePtr table = MakeModelTable(types, {{nan, one, text}, {one, nan, text}});
   ASSERT_TRUE(table);
   const tmptbl::TempTableImpl* impl = Impl(*table);
-  for (std::uint32_t column : {0u, 1u}) {
-    CriteriaPtr keys = MakeCriteria({{column}});
-    tmptbl::PrefixPlan plan;
-    ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *keys, &plan));
-    std::uint64_t value = 0;
-    EXPECT_FALSE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, column), &value));
-    EXPECT_TRUE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, 1 - column), &value));
+  // A NaN has no ordered double. Stored packed, it has the host's sort key
+  // (which orders it after every number) when the host gives one.
+  for (bool packedKey : {true, false}) {
+    if (!packedKey) tmptbl::OverrideHostPackedSortKey(nullptr);
+    for (std::uint32_t column : {0u, 1u}) {
+      SCOPED_TRACE(testing::Message() << "column " << column << (packedKey ? "" : ", no packed key"));
+      CriteriaPtr keys = MakeCriteria({{column}});
+      tmptbl::PrefixPlan plan;
+      ASSERT_TRUE(tmptbl::PlanPrefixes(impl->descriptor, *keys, &plan));
+      std::uint64_t value = 0;
+      EXPECT_EQ(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, column), &value),
+                column == 0 && packedKey);
+      EXPECT_TRUE(tmptbl::EncodePrefix(plan, tmptbl::RowDirAddress(impl->directory, 1 - column), &value));
+    }
   }
+  tmptbl::RestoreHostPackedSortKey();
   CriteriaPtr byText = MakeCriteria({{2}});
   tmptbl::PrefixPlan plan;
   EXPECT_NE(tmptbl::HostSortKey(), nullptr);  // found in the host's module by name
@@ -182,86 +148,6 @@ TEST(KeyPrefixes, LeaveOutWhatTheyCannotOrder) {
 }
 
 // --- The engine's calls -------------------------------------------------------
-
-// A table that records every call the engine makes of its five operations,
-// with the positions and the sign of the answer.
-class RecordingTable : public CTovTempTable {
- public:
-  using Call = std::array<long, 4>;  // operation, two positions, sign of the answer
-  explicit RecordingTable(const CTovTempTable& source) : CTovTempTable(source) {}
-  std::vector<Call> calls;
-
- private:
-  static long Sign(long r) { return (r > 0) - (r < 0); }
-  int compare(TovLong i, TovLong j) override {
-    const int r = TableAccess::Compare(*this, i, j);
-    calls.push_back({0, i, j, Sign(r)});
-    return r;
-  }
-  void exchange(TovLong i, TovLong j) override {
-    calls.push_back({1, i, j, 0});
-    TableAccess::Exchange(*this, i, j);
-  }
-  int PairOrder(TovLong i, TovLong j) override {
-    const int r = TableAccess::PairOrder(*this, i, j);
-    calls.push_back({2, i, j, Sign(r)});
-    return r;
-  }
-  int setbounds(TovLong lo, TovLong hi) override {
-    const int r = TableAccess::SetBounds(*this, lo, hi);
-    calls.push_back({3, lo, hi, r});
-    return r;
-  }
-  int getbounds(TovLong* lo, TovLong* hi) override {
-    const TovLong from = *lo, to = *hi;
-    const int r = TableAccess::GetBounds(*this, lo, hi);
-    calls.push_back({4, from, to, r});
-    calls.push_back({5, *lo, *hi, 0});
-    return r;
-  }
-};
-
-struct SortRecord {
-  std::vector<RecordingTable::Call> calls;
-  std::vector<const unsigned char*> rows;
-  std::vector<TovLong> marks;
-  TovLong firstDuplicate = -1;
-  bool operator==(const SortRecord&) const = default;
-};
-
-// Sorts a copy of `source` into runs under `keys` (all of it, or lo..hi of
-// it), then sorts it again by the second key list inside the phase, as
-// isuniq and the distinct pass do.
-// `ranked`, when given, tells whether the first sort ranked tied prefixes.
-SortRecord RecordSort(const CTovTempTable& source, const Keys& keys, const Keys& again, TovLong lo, TovLong hi,
-                      bool* ranked = nullptr) {
-  RecordingTable table(source);
-  CriteriaPtr first = MakeCriteria(keys), second = MakeCriteria(again);
-  SortRecord record;
-  EXPECT_EQ(tmptbl::SortIntoRuns(table, *first), tmptbl::RunSort::kSorted);
-  if (ranked != nullptr) {
-    const tmptbl::KeyPrefixes* prefixes = TableAccess::Impl(table)->prefixes;
-    *ranked = prefixes != nullptr && prefixes->built && prefixes->ranked;
-  }
-  record.marks = MarkedRows(table);
-  EXPECT_EQ(tmptbl::SortRangeIntoRuns(table, *second, lo, hi, &record.firstDuplicate), tmptbl::RunSort::kSorted);
-  record.calls = table.calls;
-  record.rows = RowAddresses(table);
-  const std::vector<TovLong> marks = MarkedRows(table);
-  record.marks.insert(record.marks.end(), marks.begin(), marks.end());
-  return record;
-}
-
-Keys RandomKeys(const Types& types, std::mt19937& rng) {
-  Keys keys;
-  for (unsigned n = 1 + rng() % 3; n > 0; --n) {
-    const auto column = static_cast<std::uint32_t>(rng() % types.size());
-    const std::vector<TovULong> collations = CollationsOf(types[column]);
-    keys.push_back({column, rng() % 2 == 0 ? eTovAscending : eTovDescending,
-                    collations[rng() % collations.size()]});
-  }
-  return keys;
-}
 
 // With and without prefixes the engine makes the same calls and leaves the
 // same permutation and marks: tables of every type, both directions, both
@@ -276,7 +162,7 @@ TEST(KeyPrefixes, LeaveTheEngineCallsAndThePermutationAsTheyWere) {
     const int count = 20 + static_cast<int>(rng() % 300);
     ModelRows rows(static_cast<std::size_t>(count));
     for (ModelRow& row : rows) {
-      for (Type t : types) row.push_back(WideCell(t, rng));
+      for (Type t : types) row.push_back(RandomWideCell(t, rng));
     }
     TablePtr table = MakeModelTable(types, rows);
     ASSERT_TRUE(table);
@@ -304,83 +190,6 @@ TEST(KeyPrefixes, LeaveTheEngineCallsAndThePermutationAsTheyWere) {
   // tied prefixes were ranked in some rounds.
   EXPECT_LT(comparedWith, comparedWithout);
   EXPECT_GT(rankedRounds, 0);
-}
-
-// Tables whose prefixes tie a lot, each through another way of ranking (or
-// of leaving a group unranked): the engine's calls and the permutation are
-// still those of a sort without prefixes.
-TEST(KeyPrefixes, RankedTiesLeaveTheEngineCallsAsTheyWere) {
-  HostTestScope host;
-  const Types types = {Type::kInteger, Type::kText, Type::kDate, Type::kTime};
-  // A row (k, s, date d, time t); s "-" is null.
-  const auto row = [](std::int64_t k, std::u16string s, std::int64_t d = 2000, double t = 0) {
-    ModelRow r(4);
-    r[0].null = false;
-    r[0].whole = k;
-    r[1].null = s == u"-";
-    r[1].text = std::move(s);
-    r[2].null = false;
-    r[2].whole = d;
-    r[2].minor = 33;
-    r[3].null = false;
-    r[3].real = t;
-    return r;
-  };
-  const auto number = [](std::uint32_t n) {
-    std::u16string t;
-    for (int d = 0; d < 4; ++d, n /= 26) t.push_back(static_cast<char16_t>(u'a' + n % 26));
-    return t;
-  };
-  const std::int64_t big = std::int64_t{1} << 53;  // big and big + 1 share a double
-  struct Case {
-    const char* name;
-    std::function<ModelRow(std::uint32_t, std::mt19937&)> make;
-    int rows;
-    Keys keys;
-  };
-  const Case cases[] = {
-      {"a packed number from rows/4 values, then a text: told apart by the text's own prefix",
-       [&](std::uint32_t, std::mt19937& rng) { return row(rng() % 100, number(rng() % 600)); }, 400,
-       {{0}, {1}}},
-      {"the same, descending and case-insensitive, with nulls",
-       [&](std::uint32_t, std::mt19937& rng) {
-         return row(rng() % 100, rng() % 7 == 0 ? u"-" : (rng() % 2 ? u"Ab" : u"aB") + number(rng() % 50));
-       },
-       400, {{0, eTovDescending}, {1, eTovAscending, kTovCollationCaseInsensitive}}},
-      {"numbers that share a double: the full comparison orders the run",
-       [&](std::uint32_t, std::mt19937& rng) { return row(big + rng() % 2, number(rng() % 3)); }, 300, {{0}, {1}}},
-      {"a date held whole, then a time cut to its marker: told apart by the time's own prefix",
-       [&](std::uint32_t, std::mt19937& rng) {
-         return row(0, u"", 2000 + rng() % 3, static_cast<double>(rng() % 40) * 0.5);
-       },
-       300, {{2}, {3, eTovDescending}, {0}}},
-      {"texts with a long common stem: the full comparison orders a long run",
-       [&](std::uint32_t i, std::mt19937&) { return row(0, u"a long common stem " + number(i * 7919 % 700)); }, 700,
-       {{1}}},
-      {"a long run of equal rows with a few others in it",
-       [&](std::uint32_t i, std::mt19937&) { return row(5, i % 1000 == 0 ? number(i) : u"same"); }, 4500,
-       {{1}, {0}}},
-      {"every row equal", [&](std::uint32_t, std::mt19937&) { return row(1, u"x"); }, 300, {{0}, {1}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::mt19937 rng(17);
-    ModelRows rows;
-    for (int i = 0; i < c.rows; ++i) rows.push_back(c.make(static_cast<std::uint32_t>(i), rng));
-    TablePtr table = MakeModelTable(types, rows);
-    ASSERT_TRUE(table);
-    const auto last = static_cast<TovLong>(c.rows - 1);
-    SortRecord without;
-    {
-      PrefixesOff off;
-      without = RecordSort(*table, c.keys, c.keys, 0, last);
-    }
-    bool ranked = false;
-    const SortRecord with = RecordSort(*table, c.keys, c.keys, 0, last, &ranked);
-    EXPECT_TRUE(ranked);
-    ASSERT_EQ(with.calls.size(), without.calls.size());
-    EXPECT_TRUE(with == without);
-  }
 }
 
 // --- Staleness ----------------------------------------------------------------
@@ -479,7 +288,7 @@ TEST(KeyPrefixes, AreNeverReadStale) {
       {"positions outside the covered range",
        [&](CTovTempTable& t, CTovTempTable&, HostTestScope&) {
          CriteriaPtr keys = MakeCriteria(down);
-         ASSERT_EQ(tmptbl::SortRangeIntoRuns(t, *keys, 40, 120), tmptbl::RunSort::kSorted);
+         ASSERT_TRUE(SortRangeIntoRuns(t, *keys, 40, 120));
          ASSERT_EQ(t.utl_WaveOrderM(0, all(t)), 1);
        },
        down},
@@ -492,7 +301,7 @@ TEST(KeyPrefixes, AreNeverReadStale) {
     TablePtr table = MakeModelTable(types, rows);
     ASSERT_TRUE(table);
     CriteriaPtr keys = MakeCriteria(up);
-    ASSERT_EQ(tmptbl::SortIntoRuns(*table, *keys), tmptbl::RunSort::kSorted);
+    ASSERT_TRUE(SortWholeIntoRuns(*table, *keys));
     ASSERT_NE(Impl(*table)->prefixes, nullptr);
     ASSERT_TRUE(Impl(*table)->prefixes->built);
     CTovTempTable copy(*table);
@@ -503,7 +312,7 @@ TEST(KeyPrefixes, AreNeverReadStale) {
     TablePtr fresh = MakeModelTable(types, now);
     ASSERT_TRUE(fresh);
     CriteriaPtr want = MakeCriteria(c.keys);
-    ASSERT_EQ(tmptbl::SortIntoRuns(*fresh, *want), tmptbl::RunSort::kSorted);
+    ASSERT_TRUE(SortWholeIntoRuns(*fresh, *want));
     const ModelRows freshRows = ReadModelRows(*fresh, types);
     for (std::size_t p = 0; p + 1 < now.size(); ++p) {
       ASSERT_EQ(OrderRows(types, c.keys, now[p], freshRows[p]), 0) << "position " << p;
@@ -528,7 +337,7 @@ TEST(KeyPrefixes, SearchFindsWhatItFindsWithoutThem) {
     for (Key& k : keys) k.collation = kOwn;  // Search orders texts by their column's collation
     SCOPED_TRACE(testing::Message() << "round " << round << " keys " << testing::PrintToString(keys));
     CriteriaPtr criteria = MakeCriteria(keys);
-    ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+    ASSERT_TRUE(SortWholeIntoRuns(*table, *criteria));
     ASSERT_EQ(table->termSort(), eTovTrue);
     ASSERT_TRUE(tmptbl::PrefixesCurrent(Impl(*table)));
     for (int probe = 0; probe < 40; ++probe) {
@@ -641,7 +450,7 @@ TEST(KeyPrefixes, SearchReusesThePlanOfTheSort) {
   TablePtr table = MakeModelTable(types, rows);
   ASSERT_TRUE(table);
   CriteriaPtr criteria = MakeCriteria({{0}, {1}});
-  ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+  ASSERT_TRUE(SortWholeIntoRuns(*table, *criteria));
   ASSERT_EQ(table->termSort(), eTovTrue);
   ASSERT_TRUE(tmptbl::PrefixesCurrent(Impl(*table)));
   const auto from = std::find_if(rows.begin(), rows.end(), [](const ModelRow& r) { return !r[0].null; });
@@ -678,7 +487,7 @@ TEST(KeyPrefixes, MissingMemorySortsTheSameWay) {
     ASSERT_TRUE(table);
     const auto input = RowAddresses(*table);
     CriteriaPtr criteria = MakeCriteria(keys);
-    ASSERT_EQ(tmptbl::SortIntoRuns(*table, *criteria), tmptbl::RunSort::kSorted);
+    ASSERT_TRUE(SortWholeIntoRuns(*table, *criteria));
     for (const unsigned char* row : RowAddresses(*table)) {
       want.push_back(static_cast<int>(std::find(input.begin(), input.end(), row) - input.begin()));
     }
@@ -689,8 +498,8 @@ TEST(KeyPrefixes, MissingMemorySortsTheSameWay) {
     ASSERT_TRUE(table);
     const auto input = RowAddresses(*table);
     CriteriaPtr criteria = MakeCriteria(keys);
-    auto [code, result] = run.Inject([&] { return tmptbl::SortIntoRuns(*table, *criteria); });
-    if (code != 0 || result != tmptbl::RunSort::kSorted) {
+    auto [code, result] = run.Inject([&] { return SortWholeIntoRuns(*table, *criteria); });
+    if (code != 0 || !result) {
       EXPECT_TRUE(run.IsExpectedCode(code, {run.Raises() ? 40968 : 0}));
       return;
     }

@@ -4,6 +4,7 @@
 // against a linear scan.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -16,6 +17,7 @@
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
+#include "support/fast_paths.h"
 #include "support/tables.h"
 
 namespace {
@@ -354,6 +356,118 @@ TEST(Search, ComparesEveryStorageClass) {
   }
 }
 
+// --- Keys of another type than their column ---------------------------------
+
+TEST(SearchKeyTypes, ComparesThePackedKeyAsGivenNotItsConversion) {
+  // A packed column's stored value is compared with the key value itself:
+  // a key the column's type would round, or could not hold at all, is not
+  // found (and raises nothing); a key equal to a stored value of another
+  // type is. The same answers with key prefixes and without, in both account
+  // modes, one guarded call each, no memory taken. Sixteen fillers above the
+  // values give the table its prefixes.
+  constexpr std::int64_t k2p53 = std::int64_t{1} << 53;
+  ValuePool pool;
+  auto dbl = [&](double v) { return pool.Make<CTovDouble>(v); };
+  CTovInteger intColumn;
+  CTovDouble doubleColumn;
+  struct Case {
+    const char* name;
+    CTovData* prototype;
+    std::vector<CTovData*> stored;  // ascending; fillers follow
+    CTovData* key;
+    TovLong want;
+  } cases[] = {
+      {"83.5 among integers", &intColumn, {pool.Int(10), pool.Int(83), pool.Int(90)}, dbl(83.5), kNotFound},
+      {"83.0 finds the integer 83", &intColumn, {pool.Int(10), pool.Int(83), pool.Int(90)}, dbl(83.0), 1},
+      {"2.5 among integers", &intColumn, {pool.Int(1), pool.Int(2), pool.Int(3)}, dbl(2.5), kNotFound},
+      {"-0.5 among integers", &intColumn, {pool.Int(-1), pool.Int(0), pool.Int(1)}, dbl(-0.5), kNotFound},
+      {"-0.0 finds the integer 0", &intColumn, {pool.Int(-1), pool.Int(0), pool.Int(1)}, dbl(-0.0), 1},
+      {"1e300: no integer holds it", &intColumn, {pool.Int(10), pool.Int(83)}, dbl(1e300), kNotFound},
+      {"NaN among integers", &intColumn, {pool.Int(10), pool.Int(83)}, dbl(std::nan("")), kNotFound},
+      {"a text \"7\" among integers", &intColumn, {pool.Int(5), pool.Int(7), pool.Int(9)}, pool.Text(u"7"),
+       kNotFound},
+      {"an interval among integers", &intColumn, {pool.Int(1), pool.Int(2)}, pool.Make<CTovYM>(2, 0), kNotFound},
+      {"a date among integers", &intColumn, {pool.Int(1), pool.Int(2)}, pool.Make<CTovDate>(2000, 1, 1),
+       kNotFound},
+      {"2^53 + 1 among doubles", &doubleColumn, {dbl(0.5), dbl(static_cast<double>(k2p53))}, pool.Int(k2p53 + 1),
+       kNotFound},
+      {"2^53 finds the double", &doubleColumn, {dbl(0.5), dbl(static_cast<double>(k2p53))}, pool.Int(k2p53), 1},
+      {"83 finds the double 83", &doubleColumn, {dbl(0.5), dbl(83), dbl(83.5)}, pool.Int(83), 1},
+      {"a null integer finds the stored null", &doubleColumn, {pool.Make<CTovDouble>(), dbl(1)}, pool.NullInt(), 0},
+  };
+  for (const Case& c : cases) {
+    for (bool raise : {true, false}) {
+      for (bool prefixes : {true, false}) {
+        SCOPED_TRACE(testing::Message() << c.name << (raise ? " (raised)" : " (quiet)")
+                                        << (prefixes ? "" : ", no prefixes"));
+        std::optional<PrefixesOff> off;
+        if (!prefixes) off.emplace();
+        HostTestScope host(raise);
+        std::vector<std::vector<CTovData*>> rows;
+        for (CTovData* v : c.stored) rows.push_back({v});
+        ValuePool fillers;
+        for (int f = 0; f < 16; ++f) {
+          rows.push_back({c.prototype == &intColumn ? fillers.Int(1000 + f) : fillers.Make<CTovDouble>(1e20 + f)});
+        }
+        TablePtr table = MakeTable({c.prototype}, rows);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(SortForSearch(*table, {{0}}));
+        EXPECT_EQ(tmptbl::PrefixesCurrent(TableAccess::Impl(*table)), prefixes);
+        std::unique_ptr<CTovIRow> key = ValueRow({c.key});
+        host.ResetCounts();
+        ExpectSearch(*table, *key, 2, c.want);
+        EXPECT_EQ(host.Calls(HostOp::kIncreaseAccount), 1);
+        EXPECT_EQ(host.Calls(HostOp::kDecreaseAccount), 1);
+        EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 0);
+        EXPECT_EQ(host.Calls(HostOp::kMalloc), 0);
+      }
+    }
+  }
+}
+
+TEST(SearchKeyPrefixes, ReadTheSecondKeyAsTheRowsDo) {
+  // A year-month interval is held whole in the prefix, so a text key
+  // follows it there: over (year-month, text) rows with NULL texts, every
+  // key (stored, absent, null in either place) gives the same answer and
+  // cursor with prefixes as without.
+  ValuePool pool;
+  CTovYM ymColumn;
+  CTovChar textColumn;
+  std::vector<std::vector<CTovData*>> rows;
+  const char16_t* texts[] = {u"pear", nullptr, u"apple", u"pea", u"", nullptr};
+  for (int k = 0; k < 24; ++k) {
+    const char16_t* text = texts[k % 6];
+    rows.push_back({pool.Make<CTovYM>(static_cast<TovULong>(k % 4), k % 8 < 4 ? 0u : 1u),
+                    text != nullptr ? pool.Text(text) : pool.NullText()});
+  }
+  std::vector<std::vector<CTovData*>> keys = rows;
+  keys.push_back({pool.Make<CTovYM>(2, 0), pool.Text(u"peach")});
+  keys.push_back({pool.Make<CTovYM>(9, 0), pool.Text(u"pear")});
+  keys.push_back({pool.Make<CTovYM>(), pool.Text(u"pear")});
+  keys.push_back({pool.Make<CTovYM>(1, 1), pool.Text(u"a")});
+  for (const Keys& order : {Keys{{0}, {1}}, Keys{{0, eTovDescending}, {1}}, Keys{{0}, {1, eTovDescending}}}) {
+    std::vector<std::pair<ETovBoolean, std::int32_t>> answers[2];
+    for (bool prefixes : {true, false}) {
+      std::optional<PrefixesOff> off;
+      if (!prefixes) off.emplace();
+      HostTestScope host;
+      TablePtr table = MakeTable({&ymColumn, &textColumn}, rows);
+      ASSERT_TRUE(table);
+      ASSERT_TRUE(SortForSearch(*table, order));
+      ASSERT_EQ(tmptbl::PrefixesCurrent(TableAccess::Impl(*table)), prefixes);
+      for (const auto& values : keys) {
+        std::unique_ptr<CTovIRow> key = ValueRow(values);
+        ASSERT_EQ(table->Absolute(5), eTovTrue);
+        const ETovBoolean found = table->Search(*key);
+        const Cursor at = CursorOf(*table);
+        EXPECT_EQ(at.current, RowAddress(*table, at.row));
+        answers[prefixes].push_back({found, at.row});
+      }
+    }
+    EXPECT_EQ(answers[true], answers[false]);
+  }
+}
+
 // --- The key checks ---------------------------------------------------------
 
 // A copy (constructed or assigned) of a sorted table holds the same
@@ -686,10 +800,13 @@ struct LongValueTable {
 TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
   // Stored values equal to the key and differing from it only in the last
   // character (or bit); a key differing from both in its end matches
-  // neither. Key rows beyond the 2048 bytes on the stack (a one-column text
-  // key takes 18 bytes besides its text's Size) are held in one block from
-  // the host; the common case takes no memory. A block not given is 40968
-  // (or false) with the cursor back; nothing stays taken.
+  // neither. A key beyond the 12,288 bytes on the stack (a one-column text
+  // key takes 84 bytes besides its text) is held in one block from the host;
+  // a key any column could hold (up to a bit string of 65,535 bits) takes no
+  // memory. A block not given is 40968 (or false) with the cursor back;
+  // nothing stays taken. Bit keys longer than any column holds compare by
+  // the bit-string rule, whatever their length: after every stored value
+  // whose bits they begin with, never equal to one.
   struct Case {
     const char* name;
     std::vector<LongValue> stored;  // in ascending order
@@ -701,22 +818,28 @@ TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
   } cases[] = {
       {"300 characters", {{TextOf(300, u'k')}, {TextOf(300, u'm')}}, {TextOf(300, u'm')}, {{TextOf(300, u'p')}},
        std::nullopt, false, 1},
-      {"1014 characters: the last that fit the stack", {{TextOf(1014, u'k')}, {TextOf(1014, u'm')}},
-       {TextOf(1014, u'm')}, {{TextOf(1014, u'p')}}, std::nullopt, false, 1},
-      {"1015 characters", {{TextOf(1015, u'k')}, {TextOf(1015, u'm')}}, {TextOf(1015, u'm')},
-       {{TextOf(1015, u'p')}}, std::nullopt, true, 1},
-      {"3000 characters", {{TextOf(3000, u'k')}, {TextOf(3000, u'm')}}, {TextOf(3000, u'm')},
-       {{TextOf(3000, u'p')}}, std::nullopt, true, 1},
-      {"10 characters reporting 4000 bytes", {{TextOf(10, u'k')}, {TextOf(10, u'm')}}, {TextOf(10, u'm')},
-       {{TextOf(10, u'p')}}, 4000, true, 1},
+      {"6102 characters: the last that fit the stack", {{TextOf(6102, u'k')}, {TextOf(6102, u'm')}},
+       {TextOf(6102, u'm')}, {{TextOf(6102, u'p')}}, std::nullopt, false, 1},
+      {"6103 characters", {{TextOf(6103, u'k')}, {TextOf(6103, u'm')}}, {TextOf(6103, u'm')},
+       {{TextOf(6103, u'p')}}, std::nullopt, true, 1},
+      {"20000 characters", {{TextOf(20000, u'k')}, {TextOf(20000, u'm')}}, {TextOf(20000, u'm')},
+       {{TextOf(20000, u'p')}}, std::nullopt, true, 1},
+      {"10 characters reporting 20000 bytes", {{TextOf(10, u'k')}, {TextOf(10, u'm')}}, {TextOf(10, u'm')},
+       {{TextOf(10, u'p')}}, 20000, true, 1},
       {"the empty text", {{u""}, {u"a"}}, {u""}, {{u"b"}}, std::nullopt, false, 0},
       {"a text reporting Size 0 is the empty text", {{u""}, {TextOf(300, u'm')}}, {TextOf(300, u'm')},
        std::nullopt, 0, false, 0},
       {"100 bits", {Bits(100, false), Bits(100, true)}, Bits(100, true), {Bits(99, true)}, std::nullopt, false, 1},
       {"65,535 bits ending in 1", {Bits(65535, false), Bits(65535, true)}, Bits(65535, true), {Bits(65534, true)},
-       std::nullopt, true, 1},
+       std::nullopt, false, 1},
       {"65,535 bits ending in 0", {Bits(65535, false), Bits(65535, true)}, Bits(65535, false), std::nullopt,
-       std::nullopt, true, 0},
+       std::nullopt, false, 0},
+      {"65,536 bits: longer than any column holds", {Bits(65535, false), Bits(65535, true)}, Bits(65536, true),
+       {Bits(65536, false)}, std::nullopt, false, kNotFound},
+      {"100,000 bits", {Bits(65535, false), Bits(65535, true)}, Bits(100000, true), {Bits(100000, false)},
+       std::nullopt, true, kNotFound},
+      {"65,535 bits reporting 0xFFFFFFFF: its bits compare", {Bits(65535, false), Bits(65535, true)},
+       Bits(65535, true), std::nullopt, 0xFFFFFFFFu, true, 1},
   };
   for (const Case& c : cases) {
     for (bool raise : {true, false}) {
@@ -744,7 +867,7 @@ TEST(SearchLongKeys, CompareTheWholeKeyAndGiveTheirMemoryBack) {
         EXPECT_EQ(got.code, raise ? 40968 : 0);
         EXPECT_EQ(CursorOf(*table), before);
       } else {
-        EXPECT_EQ(got.result, eTovTrue);
+        EXPECT_EQ(got.result, c.want != kNotFound ? eTovTrue : eTovFalse);
         EXPECT_EQ(host.InjectedFailures(), 0);
       }
       host.Disarm();
@@ -767,16 +890,17 @@ TEST(SearchLongKeys, AKeyHoldingMoreThanItReportsIsRefused) {
       {"300 characters reporting Size 600", {TextOf(300, u'm')}, 600},
       {"20 bits reporting 8", Bits(20, true), 8},
       {"65,535 bits reporting 65,534", Bits(65535, true), 65534},
-      // No column holds more than 65,535 bits: a key claiming more is not
-      // one it could hold.
-      {"65,535 bits reporting 0xFFFFFFFF", Bits(65535, true), 0xFFFFFFFFu},
+      // Longer than any column holds, so kept as bits: still taken whole.
+      {"70,000 bits reporting 69,999", Bits(70000, true), 69999},
   };
   for (const Case& c : cases) {
     for (bool raise : {true, false}) {
       SCOPED_TRACE(testing::Message() << c.name << (raise ? " (raised)" : " (quiet)"));
       HostTestScope host(raise);
       ValuePool pool;
-      LongValueTable stored(pool, {c.value});
+      // A column holds 65,535 bits at most.
+      const LongValue held = c.value.bits > 65535 ? Bits(65535, true) : c.value;
+      LongValueTable stored(pool, {held});
       ASSERT_TRUE(stored.table);
       CTovTempTable* table = stored.table.get();
       std::unique_ptr<CTovIRow> key = ValueRow({MakeLongValue(pool, c.value, c.reported)});
@@ -796,7 +920,8 @@ TEST(SearchLongKeys, TwoLongTextCriteriaShareOneBlock) {
   HostTestScope host;
   ValuePool pool;
   CTovChar proto;
-  const std::u16string x = TextOf(700, u'x'), y = TextOf(700, u'y');
+  // Each fits the stack alone; the two do not.
+  const std::u16string x = TextOf(4000, u'x'), y = TextOf(4000, u'y');
   TablePtr table = MakeTable({&proto, &proto}, {{pool.Text(x), pool.Text(y)},
                                                  {pool.Text(x), pool.Text(x)},
                                                  {pool.Text(y), pool.Text(x)}});
@@ -841,7 +966,7 @@ TEST(SearchFaults, EachHostFailureLeavesTheCursorAndNoMemory) {
         ValuePool pool;
         CTovInteger intProto;
         CTovChar textProto;
-        const std::u16string longText = TextOf(300, u'm');
+        const std::u16string longText = TextOf(7000, u'm');
         std::vector<std::vector<CTovData*>> rows;
         for (int v : {4, 2, 2, 9, 2, 7}) rows.push_back({pool.Int(v), pool.Text(v == 2 ? longText : u"b")});
         TablePtr table = MakeTable({&intProto, &textProto}, rows);
@@ -881,7 +1006,8 @@ TEST(SearchFaults, EachHostFailureLeavesTheCursorAndNoMemory) {
 TEST(SearchModel, FindsTheRowALinearScanFinds) {
   // Random tables of three integer columns with nulls, sorted by random
   // keys (some descending, some naming a column beyond the table), and
-  // random keys: Search finds the first row equal to the key exactly when a
+  // random keys, some of their values doubles (whole, or halfway between two
+  // integers): Search finds the first row equal to the key exactly when a
   // scan of the sorted rows does.
   constexpr std::uint32_t kSeed = 301;
   constexpr unsigned kColumns = 3;
@@ -906,20 +1032,34 @@ TEST(SearchModel, FindsTheRowALinearScanFinds) {
     ASSERT_TRUE(table);
     ASSERT_TRUE(SortForSearch(*table, keys));
     const IntRows sorted = ReadIntRows(*table);
+    enum Kind { kInteger, kWholeDouble, kHalfDouble };
     for (int q = 0; q < 12; ++q) {
       IntRow key;
-      for (std::size_t k = 0; k < keys.size(); ++k) key.push_back(cell(-1, 4));
+      std::vector<Kind> kinds;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        key.push_back(cell(-1, 4));
+        kinds.push_back(static_cast<Kind>(draw(0, 3) == 0 ? draw(1, 2) : 0));
+      }
       TovLong want = kNotFound;
       for (std::size_t r = 0; r < sorted.size() && want == kNotFound; ++r) {
         bool equal = true;
         for (std::size_t k = 0; k < keys.size() && keys[k].column < kColumns; ++k) {
-          equal &= sorted[r][keys[k].column] == key[k];
+          equal &= sorted[r][keys[k].column] == key[k] && (!key[k] || kinds[k] != kHalfDouble);
         }
         if (equal) want = static_cast<TovLong>(r);
       }
       ValuePool pool;
       std::vector<CTovData*> values;
-      for (const auto& v : key) values.push_back(v ? pool.Int(*v) : pool.NullInt());
+      for (std::size_t k = 0; k < key.size(); ++k) {
+        const auto& v = key[k];
+        if (!v) {
+          values.push_back(pool.NullInt());
+        } else if (kinds[k] == kInteger) {
+          values.push_back(pool.Int(*v));
+        } else {
+          values.push_back(pool.Make<CTovDouble>(static_cast<double>(*v) + (kinds[k] == kHalfDouble ? 0.5 : 0)));
+        }
+      }
       std::unique_ptr<CTovIRow> keyRow = ValueRow(values);
       SCOPED_TRACE(testing::Message() << "query " << q);
       ExpectSearch(*table, *keyRow, draw(0, n - 1), want);

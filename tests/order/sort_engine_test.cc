@@ -167,7 +167,7 @@ TEST(SortEngine, DefaultPairOrderLeavesTheSequence) {
 // the result against std::sort; fills `stats`. `depthLimit` as WaveSortRange
 // takes it.
 void SortInside(const std::vector<std::int32_t>& keys, std::int32_t offset, tmptbl::WaveStats* stats,
-                std::optional<long> depthLimit = std::nullopt) {
+                std::optional<std::int64_t> depthLimit = std::nullopt) {
   const auto n = static_cast<std::int32_t>(keys.size());
   std::vector<std::int32_t> all(static_cast<std::size_t>(offset), -1);
   all.insert(all.end(), keys.begin(), keys.end());

@@ -765,7 +765,8 @@ struct PhaseState {
 
 PhaseState StateOf(const CTovTempTable& table) {
   const TempTableImpl* impl = Impl(table);
-  return {impl->sortMode, MarkedRows(table), impl->criteria, KeysOf(*impl->criteria)};
+  return {impl->sortMode, MarkedRows(table), impl->criteria,
+          impl->criteria != nullptr ? KeysOf(*impl->criteria) : Keys{}};
 }
 
 // initSort and setCriteria with each allocation failing and each host call
@@ -966,7 +967,17 @@ TEST(EngineWithoutStacks, TheGroupwiseEntryReportsBeforeTouchingTheTable) {
       ASSERT_TRUE(table);
       ASSERT_EQ(host.InjectedFailures(), 1);
       ASSERT_FALSE(TableAccess::CanSort(*table));
-      ASSERT_EQ(table->initSort(*MakeCriteria({{0}}), eTovSortGroupsSearchable), eTovTrue);
+      // initSort opens no phase that cannot sort: 40968, the table as it was.
+      SetMarks(*table, {0});
+      const PhaseState unopened = StateOf(*table);
+      host.ResetCounts();
+      EXPECT_EQ(Catch([&] { return table->initSort(*MakeCriteria({{0}}), eTovSortGroupsSearchable); }),
+                (Caught<ETovBoolean>{throws ? kNoMemory : 0, eTovFalse}));
+      EXPECT_EQ(host.Calls(HostOp::kCheckAccount), 1);
+      EXPECT_EQ(StateOf(*table), unopened);
+      // A phase opened by hand, as a caller's derived class might.
+      ASSERT_EQ(table->setCriteria(*MakeCriteria({{0}})), eTovTrue);
+      TableAccess::Impl(*table)->sortMode = eTovSortGroupsSearchable | 1;
       SetMarks(*table, {1, 2});
       const std::vector<const unsigned char*> rows = RowAddresses(*table);
       const PhaseState before = StateOf(*table);

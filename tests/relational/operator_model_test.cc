@@ -218,6 +218,10 @@ void CheckOperandAfterFailure(const Types& types, CTovTempTable& t, const ModelR
   }
 }
 
+// A table an operator hands back can be sorted: its engine has its stacks
+// (a table without them would sort nothing and answer as if sorted).
+void ExpectCanSort(const CTovTempTable& t) { EXPECT_TRUE(TableAccess::CanSort(t)); }
+
 class OperatorFaults : public testing::TestWithParam<Op> {};
 
 TEST_P(OperatorFaults, SucceedExactlyOrFailCleanly) {
@@ -233,6 +237,7 @@ TEST_P(OperatorFaults, SucceedExactlyOrFailCleanly) {
     if (code == 0 && got != nullptr) {
       CheckResult(op, types, a0, b0, ReadModelRows(*a, types), ReadModelRows(*b, types),
                   ReadModelRows(*got, types));
+      ExpectCanSort(*got);
       return;
     }
     EXPECT_EQ(got, nullptr);
@@ -265,6 +270,7 @@ TEST(ProjectionFaults, SucceedExactlyOrFailCleanly) {
       ASSERT_EQ(have.size(), want.size());
       for (std::size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(SameRow(have[k], want[k])) << "row " << k;
       EXPECT_TRUE(IsOrdered(types, FullRowKeys(types), sorted));
+      ExpectCanSort(*got);
       return;
     }
     EXPECT_EQ(got, nullptr);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
 #include "support/codes.h"
+#include "support/fast_paths.h"
 #include "support/tables.h"
 
 namespace tmptbl {
@@ -115,6 +117,99 @@ TEST(SetOperators, GiveEachOperatorsRowsInItsOrder) {
     EXPECT_EQ(ReadIntRows(*got), c.want);
     EXPECT_EQ(got->getRowQty(), static_cast<TovLong>(c.want.size()));
     EXPECT_EQ(TableAccess::Impl(*got)->fillState, c.want.empty() ? kFillEmpty : kFillFilled);
+  }
+}
+
+TEST(SetOperators, LeaveBothCursorsWhereTheirMergeLeftThem) {
+  // Each comparison of a merge stands B's cursor on the B run it compares
+  // with, whether or not the key prefixes decide it without the rows; A's
+  // stands on the run it walks. The cursors end alike with prefixes and
+  // without: with every B row above A's, B's on its first row.
+  auto range = [](std::int64_t from, std::int64_t count, std::int64_t step) {
+    IntRows rows;
+    for (std::int64_t k = 0; k < count; ++k) rows.push_back({from + (k * step) % (count * step)});
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    IntRows a, b;
+    std::optional<TovLong> bCursor;  // where the merge leaves B's cursor, when fixed here
+  } cases[] = {
+      {"B above A", range(0, 100, 1), range(200, 100, 1), 0},
+      {"B below A", range(200, 100, 1), range(0, 100, 1), std::nullopt},
+      {"interleaved, with ties", range(0, 120, 7), range(3, 90, 5), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    for (const NamedOperator& op : kOperators) {
+      if (op.op == &CTovTempTable::UnionAll) continue;  // sorts nothing
+      SCOPED_TRACE(testing::Message() << c.name << ", " << op.name);
+      std::vector<std::int32_t> cursors[2];
+      for (bool prefixes : {true, false}) {
+        std::optional<tmptbl_test::PrefixesOff> off;
+        if (!prefixes) off.emplace();
+        HostTestScope host;
+        TablePtr a = MakeIntTable(1, c.a), b = MakeIntTable(1, c.b);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->Absolute(13), eTovTrue);
+        ASSERT_EQ(b->Absolute(57), eTovTrue);
+        TablePtr got((a.get()->*op.op)(*b));
+        ASSERT_NE(got, nullptr);
+        for (CTovTempTable* t : {a.get(), b.get()}) {
+          const RowDirectory* dir = TableAccess::Impl(*t)->directory;
+          EXPECT_EQ(dir->current, RowDirAddress(dir, dir->cursor));
+          cursors[prefixes].push_back(dir->cursor);
+        }
+      }
+      EXPECT_EQ(cursors[true], cursors[false]);
+      const bool merges = std::string(op.name) != "Union";  // a union walks B again to copy
+      if (c.bCursor && merges) {
+        EXPECT_EQ(cursors[true][1], *c.bCursor);
+      }
+    }
+  }
+}
+
+TEST(SetOperators, NeverHandBackATableThatCannotSort) {
+  // The result's sort engine loses a stack to the allocator: the operator
+  // fails with 40968 (or null) instead of handing back a table whose sorts
+  // would do nothing and answer as if sorted; nothing leaks.
+  for (bool raise : {true, false}) {
+    for (std::int64_t successes : {1, 2}) {  // after the object: its first stack, or its second
+      for (const NamedOperator& op : kOperators) {
+        SCOPED_TRACE(testing::Message() << op.name << (raise ? " (raised)" : " (quiet)") << ", allocation "
+                                        << successes + 1);
+        HostTestScope host(raise);
+        TablePtr a = MakeIntTable(1, Ints({5, 3, 9, 1})), b = MakeIntTable(1, Ints({7, 2, 3, 8}));
+        ASSERT_TRUE(a && b);
+        host.FailAllocationAfter(successes);
+        const auto [code, made] = tmptbl_test::Catch([&] { return (a.get()->*op.op)(*b); });
+        TablePtr got(made);
+        host.Disarm();
+        EXPECT_EQ(host.InjectedFailures(), 1);
+        EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(code, raise ? kNoMemory : 0);
+      }
+    }
+  }
+}
+
+TEST(SetOperators, GiveBackTheOperandsRankingMemory) {
+  // Sorting operands of 64 and more rows with ties takes the memory that
+  // ranks the ties; closing each operand's sort gives it back, so neither
+  // holds it after the call (the prefixes and ranks they keep for a search
+  // are another block).
+  IntRows a, b;
+  for (std::int64_t k = 0; k < 200; ++k) a.push_back({k % 7, k % 3});
+  for (std::int64_t k = 0; k < 90; ++k) b.push_back({k % 5, k % 3});
+  for (const NamedOperator& op : kOperators) {
+    SCOPED_TRACE(op.name);
+    HostTestScope host;
+    TablePtr left = MakeIntTable(2, a), right = MakeIntTable(2, b);
+    ASSERT_TRUE(left && right);
+    TablePtr got((left.get()->*op.op)(*right));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(TableAccess::Impl(*left)->sortScratch, nullptr);
+    EXPECT_EQ(TableAccess::Impl(*right)->sortScratch, nullptr);
   }
 }
 
@@ -240,9 +335,11 @@ TEST(SetOperators, RefuseOperandsOfDifferentLayouts) {
     TablePtr ints = MakeIntTable(1, Ints({1, 2}));
     TablePtr texts = MakeTable({v.Text(u"")}, {{v.Text(u"x")}});
     TablePtr pairs = MakeIntTable(2, {{1, 2}});
-    ASSERT_TRUE(ints && texts && pairs);
+    // Both packed, in slots alike: the types differ, so their packed forms do.
+    TablePtr doubles = MakeTable({v.Make<CTovDouble>()}, {{v.Make<CTovDouble>(1.0)}});
+    ASSERT_TRUE(ints && texts && pairs && doubles);
     for (const NamedOperator& o : kOperators) {
-      for (CTovTempTable* other : {texts.get(), pairs.get()}) {
+      for (CTovTempTable* other : {texts.get(), pairs.get(), doubles.get()}) {
         SCOPED_TRACE(testing::Message() << o.name << (raise ? " raised" : " quiet"));
         host.ResetCounts();
         int code = 0;
@@ -260,12 +357,13 @@ TEST(SetOperators, RefuseOperandsOfDifferentLayouts) {
 
 // --- The case tables ---------------------------------------------------------
 
-enum class State { kMissing, kCreated, kInserting, kCommittedEmpty, kFilled };
-const State kStates[] = {State::kMissing, State::kCreated, State::kInserting, State::kCommittedEmpty,
-                         State::kFilled};
+enum class State { kMissing, kConstructed, kCreated, kInserting, kCommittedEmpty, kFilled };
+const State kStates[] = {State::kMissing,   State::kConstructed,    State::kCreated,
+                         State::kInserting, State::kCommittedEmpty, State::kFilled};
 const char* NameOf(State s) {
   switch (s) {
     case State::kMissing: return "missing";
+    case State::kConstructed: return "constructed, never created";
     case State::kCreated: return "created";
     case State::kInserting: return "inserting";
     case State::kCommittedEmpty: return "committed empty";
@@ -281,6 +379,7 @@ TablePtr TableIn(State s, int columns) {
     t->Drop();
     return t;
   }
+  if (s == State::kConstructed) return t;
   ValuePool v;
   CTovRow defs(columns);
   for (int k = 0; k < columns; ++k) defs[k].setData(v.NullInt());
@@ -357,6 +456,10 @@ TEST(SetOperatorCases, AnswerOperandsThatAreNotBothFilled) {
               EXPECT_EQ(impl->fillState, kFillEmpty);
               EXPECT_EQ(impl->directory, nullptr);
               EXPECT_EQ(impl->storage, nullptr);
+              if (source->descriptor == nullptr) {  // an operand without columns gives none
+                EXPECT_EQ(impl->descriptor, nullptr);
+                break;
+              }
               ASSERT_NE(impl->descriptor, nullptr);
               EXPECT_EQ(impl->descriptor->state(), source->descriptor->state());
               break;

@@ -445,4 +445,52 @@ ModelRows RandomRows(const Types& types, int count, std::mt19937& rng) {
   return rows;
 }
 
+Cell RandomWideCell(Type type, std::mt19937& rng) {
+  if (rng() % 3 != 0) return RandomCell(type, rng);
+  Cell c;
+  c.null = false;
+  auto pick = [&](auto values) { return values[rng() % values.size()]; };
+  const double inf = std::numeric_limits<double>::infinity();
+  switch (type) {
+    case Type::kInteger:
+      c.whole = pick(std::vector<std::int64_t>{(std::int64_t{1} << 53), (std::int64_t{1} << 53) + 1,
+                                               -(std::int64_t{1} << 53) - 1, INT64_MIN + 1, INT64_MAX - 1, 255, 256});
+      break;
+    case Type::kDouble:
+    case Type::kRawDouble:
+      c.real = pick(std::vector<double>{-0.0, 0.0, 5e-324, -5e-324, 1.7976931348623157e308, -inf,
+                                        std::nan(""), 1.0000000000000002, 1.0});
+      break;
+    case Type::kText:
+    case Type::kTextCi: {
+      const std::u16string stems[] = {u"abc", u"ABC", u"ab\u00C9", u"\U0001F600a", u"\u00FFz"};
+      c.text = stems[rng() % 5];
+      for (unsigned n = rng() % 6; n > 0; --n) c.text.push_back(u"aAbB\u00E9\u00C9\u0178\u00B5\u00DF\u0100"[rng() % 10]);
+      break;
+    }
+    case Type::kBits:
+      for (unsigned n = 7 + rng() % 14; n > 0; --n) c.text.push_back(rng() % 2 == 0 ? u'0' : u'1');
+      break;
+    case Type::kDate:
+      c.whole = pick(std::vector<std::int64_t>{1, 1999, 9999});
+      c.minor = (1 + rng() % 12) * 32 + 1 + rng() % 28;
+      break;
+    case Type::kTime:
+      c.real = pick(std::vector<double>{0, 0.001, 86399.999});
+      break;
+    case Type::kTimestamp:
+      c.whole = pick(std::vector<std::int64_t>{1999, 2000});
+      c.minor = 33;
+      c.real = pick(std::vector<double>{0, 0.001, 86399.999});
+      break;
+    case Type::kYm:
+      c.whole = pick(std::vector<std::int64_t>{1000000, 4294967295LL, 2}) * (rng() % 2 == 0 ? 1 : -1);
+      break;
+    case Type::kDt:
+      c.real = pick(std::vector<double>{1e12, 0.25, 2.5e-9}) * (rng() % 2 == 0 ? 1 : -1);
+      break;
+  }
+  return c;
+}
+
 }  // namespace tmptbl_test

@@ -46,6 +46,8 @@
 //                    ASCII and Latin-1 case variants; times with and without
 //                    a zone.
 //   RandomRows       n random rows of the given types.
+//   RandomWideCell   RandomCell's values, or one time in three values at the
+//                    edges of each type's range.
 //
 //   std::mt19937 rng(42);
 //   const Types types = {Type::kInteger, Type::kTextCi, Type::kTimestamp};
@@ -144,5 +146,10 @@ Keys FullRowKeys(const Types& types);
 
 Cell RandomCell(Type type, std::mt19937& rng);
 ModelRows RandomRows(const Types& types, int count, std::mt19937& rng);
+// One time in three a value beyond RandomCell's small domains: extremes, -0,
+// NaN, integers past 2^53, texts that share their first units (surrogate
+// pairs and units below 0x100 among them), longer bit strings; otherwise
+// RandomCell's.
+Cell RandomWideCell(Type type, std::mt19937& rng);
 
 }  // namespace tmptbl_test
