@@ -546,6 +546,16 @@ TEST(ToolInput, ReadingOptions) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, c.out);
   }
+  // A name holding a colon is named whole by the options, a sort key's
+  // flags after it, a search key's value after its equals sign.
+  const std::string colons = scratch.File("colons.csv", "ratio:a:int,b=c\n10,x\n9,y\n10,z\n");
+  EXPECT_EQ(RunTool({"sort", colons, "--key", "ratio:a:desc", "--key", "b=c"}, scratch).out,
+            "ratio:a:int,b=c:text\n10,x\n10,z\n9,y\n");
+  EXPECT_EQ(RunTool({"search", colons, "--key", "ratio:a=10", "--key", "b=c=z"}, scratch).out,
+            "ratio:a:int,b=c:text\n10,z\n");
+  EXPECT_EQ(RunTool({"agg", colons, "--group-by", "ratio:a", "--fn", "count", "--column", "b=c",
+                     "--where", "ratio:a >= 9"}, scratch).out,
+            "ratio:a:int,count(b=c):int\n9,1\n10,2\n");
 }
 
 TEST(ToolStats, ReportOnStandardError) {
