@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "KySqlDataText.h"
+#include "row_sample.h"
 #include "time_offsets.h"
 #include "tmptbl/error_codes.h"
 #include "type_inference.h"
@@ -73,62 +74,6 @@ bool HeaderColumn(const char* text, std::size_t n, std::size_t index, ColumnSpec
   return true;
 }
 
-// The fields of the first rows, kept as text until the types are known.
-class Sample {
- public:
-  struct Field {
-    std::size_t at;
-    std::size_t n;
-    bool null;
-  };
-  struct Row {
-    std::size_t firstField;
-    std::int64_t line;
-  };
-
-  void AddField(const char* text, std::size_t n) {
-    fields_.push_back(Field{bytes_.size(), n, text == nullptr});
-    if (text != nullptr) bytes_.append(text, n);
-  }
-  // Fields added since the last row ended.
-  std::size_t OpenFields() const { return fields_.size() - rowStart_; }
-  void EndRow(std::int64_t line) {
-    rows_.push_back(Row{rowStart_, line});
-    rowStart_ = fields_.size();
-  }
-  // Drops the fields of the row not ended.
-  void DropOpenRow() {
-    if (rowStart_ < fields_.size()) bytes_.resize(fields_[rowStart_].at);
-    fields_.resize(rowStart_);
-  }
-  std::size_t Rows() const { return rows_.size(); }
-  std::int64_t LineOf(std::size_t row) const { return rows_[row].line; }
-  std::size_t FieldCount(std::size_t row) const {
-    const std::size_t end = row + 1 < rows_.size() ? rows_[row + 1].firstField : rowStart_;
-    return end - rows_[row].firstField;
-  }
-  const Field& FieldOf(std::size_t row, std::size_t k) const {
-    return fields_[rows_[row].firstField + k];
-  }
-  const Field& OpenField(std::size_t k) const { return fields_[rowStart_ + k]; }
-  const char* Text(const Field& f) const { return f.null ? nullptr : bytes_.data() + f.at; }
-  void Clear() {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-    fields_.clear();
-    fields_.shrink_to_fit();
-    rows_.clear();
-    rows_.shrink_to_fit();
-    rowStart_ = 0;
-  }
-
- private:
-  std::string bytes_;
-  std::vector<Field> fields_;
-  std::vector<Row> rows_;
-  std::size_t rowStart_ = 0;
-};
-
 bool IsClock(ColumnType type) { return type == ColumnType::kTime || type == ColumnType::kTimestamp; }
 
 }  // namespace
@@ -162,7 +107,7 @@ struct CsvReader::State {
   std::vector<ColumnSpec> columns;
   std::vector<bool> typed;            // the header or a --type gave the type
   std::vector<TypeGuess> guesses;     // for the other columns, while sampling
-  Sample sample;
+  RowSample sample;
   std::vector<ValuePtr> values;       // one per column, reused row to row
   std::vector<ValuePtr> nulls;        // one null value per column
   std::vector<bool> nullNow;          // the row holds the column's null value
@@ -298,7 +243,7 @@ struct CsvReader::State {
     const std::size_t base = sample.Rows();
     sample.EndRow(recordLine);
     for (std::size_t k = 0; k < columns.size(); ++k) {
-      const Sample::Field& f = sample.FieldOf(base, k);
+      const RowSample::Field& f = sample.FieldOf(base, k);
       if (!typed[k] && !f.null) guesses[k].See(std::string_view(sample.Text(f), f.n));
     }
     if (sample.Rows() >= kSampleRows || !AnyGuessed()) EndSample();
@@ -323,7 +268,7 @@ struct CsvReader::State {
     for (std::size_t r = 0; r < sample.Rows() && !failed; ++r) {
       line = recordLine = sample.LineOf(r);
       for (field = 0; field < sample.FieldCount(r) && !failed; ++field) {
-        const Sample::Field& f = sample.FieldOf(r, field);
+        const RowSample::Field& f = sample.FieldOf(r, field);
         DataField(sample.Text(f), f.n);
       }
       if (!failed) EndDataRow();
@@ -521,7 +466,7 @@ struct CsvReader::State {
   void TakeEmptyLinesBefore(std::size_t fields) {
     if (phase != Phase::kSample || !sample.OpenFields()) return TakeEmptyLines();
     // The open row's one field moves behind the empty lines.
-    const Sample::Field open = sample.OpenField(0);
+    const RowSample::Field open = sample.OpenField(0);
     std::string text;
     if (!open.null) text.assign(sample.Text(open), open.n);
     sample.DropOpenRow();

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "inputs.h"
 #include "keys.h"
 #include "output_file.h"
 #include "sorting.h"
@@ -303,69 +304,6 @@ constexpr CommandSpec kCommands[] = {
     {"types", 1, Types, true},
 };
 
-CommandFailure LoadFailure(const LoadResult& result) {
-  switch (result.status) {
-    case LoadStatus::kBadOption: return UsageError(result.error.Format());
-    case LoadStatus::kFailed: {
-      CsvError where = result.error;
-      if (where.code != 0) where.message = LibraryFailureMessage(where.code);
-      return CommandFailure{kExitFailed, where.Format(), false};
-    }
-    default: return BadInput(result.error.Format());  // a missing file too: its one line
-  }
-}
-
-LoadedTable Load(const std::string& path, const LoadOptions& options, bool columnsOnly,
-                 Context& context) {
-  LoadedTable t;
-  context.stats.StartLoad();
-  const LoadResult result = columnsOnly ? ReadColumns(path, options, &t)
-                                        : LoadTable(path, options, &t, ProgressLine(path, context.err));
-  for (const std::string& note : result.notes) std::fprintf(context.err, "tmptbl: %s\n", note.c_str());
-  if (result.status != LoadStatus::kLoaded) throw LoadFailure(result);
-  context.stats.EndLoad(columnsOnly ? 0 : RowCount(*t.table));
-  return t;
-}
-
-// The types two files of one shape share where either was inferred: a
-// typed column's own; for two inferred ones, float for an int and a float,
-// else text.
-ColumnType Shared(const ColumnSpec& a, const ColumnSpec& b) {
-  if (a.type == b.type || (!a.inferred && !b.inferred)) return a.type;
-  if (!a.inferred) return a.type;
-  if (!b.inferred) return b.type;
-  const auto number = [](ColumnType t) { return t == ColumnType::kInt || t == ColumnType::kFloat; };
-  return number(a.type) && number(b.type) ? ColumnType::kFloat : ColumnType::kText;
-}
-
-// Loads the files; two files whose inferred types differ (an int column in
-// one, float in the other) are read again with the types they share, so
-// that the set operations take them. Standard input cannot be read again.
-std::vector<LoadedTable> LoadAll(const Invocation& call, const CommandSpec& command,
-                                 const LoadOptions& options, Context& context) {
-  std::vector<LoadedTable> tables;
-  for (const std::string& file : call.files) {
-    tables.push_back(Load(file, options, command.columnsOnly, context));
-  }
-  if (tables.size() != 2 || tables[0].columns.size() != tables[1].columns.size()) return tables;
-  std::vector<ColumnType> shared;
-  for (std::size_t k = 0; k < tables[0].columns.size(); ++k) {
-    shared.push_back(Shared(tables[0].columns[k], tables[1].columns[k]));
-  }
-  for (std::size_t f = 0; f < tables.size(); ++f) {
-    LoadOptions again = options;
-    for (std::size_t k = 0; k < shared.size(); ++k) {
-      if (tables[f].columns[k].inferred && tables[f].columns[k].type != shared[k]) {
-        again.read.types.push_back(TypeChoice{std::to_string(k + 1), shared[k]});
-      }
-    }
-    if (again.read.types.size() == options.read.types.size() || call.files[f] == kStandardInput) continue;
-    tables[f] = LoadedTable();
-    tables[f] = Load(call.files[f], again, false, context);
-  }
-  return tables;
-}
-
 }  // namespace
 
 std::uint64_t RowCount(CTovTempTable& table) {
@@ -385,24 +323,6 @@ std::string LibraryFailureMessage(int code) {
          std::to_string(code) + "): " + TovErrorMeaning(code);
 }
 
-LoadOptions ReadingOptions(const Invocation& call) {
-  LoadOptions options;
-  if (call.tsv) {
-    if (!call.delimiter.empty() && ParseDelimiter(call.delimiter) != '\t') {
-      throw UsageError("--tsv and --delimiter " + call.delimiter + " name two delimiters");
-    }
-    options.read.delimiter = '\t';
-  } else if (!call.delimiter.empty()) {
-    options.read.delimiter = ParseDelimiter(call.delimiter);
-  }
-  options.read.header = !call.noHeader;
-  options.read.allText = call.allText;
-  options.read.utc = call.utc;
-  for (const std::string& choice : call.types) options.read.types.push_back(ParseTypeChoice(choice));
-  options.where = call.where;
-  return options;
-}
-
 int RunCommand(const Invocation& call, Context& context) {
   const CommandSpec* command = FindCommand(call.command);
   if (command == nullptr) throw UsageError("unknown command '" + call.command + "'");
@@ -413,7 +333,7 @@ int RunCommand(const Invocation& call, Context& context) {
   RefuseOutputOntoInput(call.files, call.output, context.out);
   std::unique_ptr<OutputFile> file;
   if (!call.output.empty()) file = std::make_unique<OutputFile>(call.output);
-  std::vector<LoadedTable> tables = LoadAll(call, *command, options, context);
+  std::vector<LoadedTable> tables = LoadInputs(call, *command, options, context);
   const bool typedHeader = call.typedHeader || command->columnsOnly || tables[0].typedHeader;
   CsvWriter out(file ? file->stream() : context.out, typedHeader);
   int status = kExitOk;

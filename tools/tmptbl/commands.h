@@ -77,9 +77,6 @@ int Aggregate(std::vector<LoadedTable>& tables, const Invocation& call, CsvWrite
 // The commands that work on files, by name; null for another name.
 const CommandSpec* FindCommand(const std::string& name);
 
-// How the call's options read a file. Usage errors as CommandFailure.
-LoadOptions ReadingOptions(const Invocation& call);
-
 // Loads the files, runs the command and writes its output; returns the exit
 // status. Throws CommandFailure for bad input and usage errors, and for a
 // failure code of the library.
