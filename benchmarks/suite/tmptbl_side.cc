@@ -172,8 +172,14 @@ void Sort(CTovTempTable& table, const CTovOrderCriterias& criteria, std::int64_t
 
 }  // namespace
 
-Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys) {
-  CTovTempTable copy(*loaded.table);
+std::unique_ptr<CTovTempTable> OperandOf(const LoadedTable& loaded, Fill fill) {
+  if (fill == Fill::kAnew) return LoadTmptbl(*loaded.source).table;
+  return std::make_unique<CTovTempTable>(*loaded.table);
+}
+
+Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys, Fill fill) {
+  const std::unique_ptr<CTovTempTable> operand = OperandOf(loaded, fill);
+  CTovTempTable& copy = *operand;
   const CTovOrderCriterias criteria = CriteriaOf(keys);
   const std::vector<ColumnType> types = TypesOf(*loaded.source);
   Measured m;
@@ -233,8 +239,9 @@ Measured SearchQuery(const LoadedTable& loaded, const std::vector<SortKey>& sort
   return m;
 }
 
-Measured IsUniqQuery(const LoadedTable& loaded) {
-  CTovTempTable copy(*loaded.table);
+Measured IsUniqQuery(const LoadedTable& loaded, Fill fill) {
+  const std::unique_ptr<CTovTempTable> operand = OperandOf(loaded, fill);
+  CTovTempTable& copy = *operand;
   Measured m;
   const std::size_t before = HostLiveBytes();
   Stopwatch clock;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "order/order_access.h"
+#include "order/ranked_sort.h"
 #include "tmptbl/CTovOrder.h"
 
 namespace {
@@ -45,8 +46,12 @@ TovLong CTovOrder::utl_WaveOrderH(int mode, TovLong lo, TovLong hi) {
     // before its own start, would walk back: the derived class is at fault,
     // and the call ends as if no group remained.
     if (e < first || e < s) return static_cast<TovLong>(result);
-    utl_WaveOrderM(s, e);
-    if (mode != eTovWaveSort && !ReportRuns(*this, s, e, &result)) return kWaveRefused;
+    // A table that ranked the group whole orders it itself, with the same
+    // outcome and no virtual call; any other group takes the engine's way.
+    if (!tmptbl::SortGroupByRanks(*this, s, e, mode != eTovWaveSort, &result)) {
+      utl_WaveOrderM(s, e);
+      if (mode != eTovWaveSort && !ReportRuns(*this, s, e, &result)) return kWaveRefused;
+    }
     if (e >= hi) return static_cast<TovLong>(result);
     s = e + 1;
   }

@@ -158,6 +158,7 @@ KeyPrefixes* TakeBlock(std::int64_t capacity) {
   block->hi = -1;
   block->built = false;
   block->ranked = false;
+  block->ranking = GroupRanking{};
   block->generation = 0;
   block->updates = 0;
   block->directory = nullptr;
@@ -289,10 +290,13 @@ void ReservePrefixes(TempTableImpl* impl) {
   if (impl->prefixes != nullptr) ReserveRankMemory(impl, rows);
 }
 
-void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
+void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi, Ranking ranking) {
   KeyPrefixes* p = impl->prefixes;
   if (!g_keyPrefixesEnabled || p == nullptr || impl->criteria == nullptr || impl->directory == nullptr) return;
   if (std::int64_t{hi} - lo + 1 < kPrefixMinRows || hi >= p->capacity) return;
+  // Valid prefixes over the range say nothing of the order of this group:
+  // they stay, and the group is sorted the engine's way.
+  p->ranking = GroupRanking{};
   if (PrefixesValidOver(impl, lo, hi)) return;
   p->built = false;
   p->ranked = false;
@@ -303,7 +307,12 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi) {
     std::uint64_t prefix = 0;
     p->keys[q] = EncodePrefix(*p->plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
-  p->ranked = RankTies(impl, *p->plan, p->keys, p->ranks, lo, hi);
+  if (ranking != Ranking::kTies) {
+    p->ranking = RankGroup(impl, *p->plan, p->keys, p->ranks, lo, hi, ranking == Ranking::kWholeTwins);
+    p->ranked = p->ranking.ranked;
+  } else {
+    p->ranked = RankTies(impl, *p->plan, p->keys, p->ranks, lo, hi);
+  }
   p->lo = lo;
   p->hi = hi;
   p->generation = impl->keysGeneration;

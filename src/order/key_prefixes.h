@@ -75,6 +75,9 @@ struct KeyPrefixes {
                                   // prefix has the exact flag (order/tie_ranks.h)
   PrefixPlan* plan;               // into the block: what built them, read only while `built`
                                   // (the key search encodes its key under it, without planning again)
+  GroupRanking ranking;           // what ranking the group lo..hi whole found (RankGroup), for the
+                                  // table's own sort of it; its sorted positions are read only
+                                  // before anything moves a row
 };
 
 // Makes sure the table has a prefix block with room for every row, taking
@@ -86,8 +89,15 @@ void ReservePrefixes(TempTableImpl* impl);
 // Builds the prefixes of positions lo..hi under the table's criteria, unless
 // those are already valid and cover the range. Nothing without a block, for
 // a range under kPrefixMinRows, or when the first key cannot be encoded for
-// any row. REQUIRES: 0 <= lo <= hi < rowCount.
-void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi);
+// any row. Ties are ranked where a sample shows them, or, for a group that
+// the table will order itself (`wholeRanking`: order/ranked_sort.h), every
+// position is ranked. REQUIRES: 0 <= lo <= hi < rowCount.
+enum class Ranking {
+  kTies,         // where a sample shows ties
+  kWhole,        // every position
+  kWholeTwins,   // every position, rows found equal checked byte for byte too
+};
+void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi, Ranking ranking = Ranking::kTies);
 
 // Whether prefixes are built and read at all (tests turn them off).
 extern bool g_keyPrefixesEnabled;

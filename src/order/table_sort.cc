@@ -10,12 +10,14 @@
 // every record (CopyCriteria), so a sort never silently compares by fewer
 // keys than it was given.
 #include <memory>
+#include <typeinfo>
 
 #include "foundation/report.h"
 #include "order/criteria_copy.h"
 #include "order/key_prefixes.h"
 #include "order/row_compare.h"
 #include "order/table_sort.h"
+#include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
@@ -24,6 +26,16 @@ namespace tmptbl {
 namespace {
 
 bool ValidPosition(const RowDirectory* dir, TovLong p) { return p >= 0 && p < dir->rowCount; }
+
+// How a group the engine fetches is ranked: a table that is no derived
+// class's ranks it whole, for its own sort of it (order/ranked_sort.h), and
+// watches for twins where no other table references its rows.
+Ranking RankingOf(const CTovTempTable& table) {
+  if (typeid(table) != typeid(CTovTempTable)) return Ranking::kTies;
+  const TempTableImpl* impl = TableAccess::Impl(table);
+  const StorageState* arena = impl->storage != nullptr ? impl->storage->state() : nullptr;
+  return arena != nullptr && RowsReachableFromOneTable(*arena) ? Ranking::kWholeTwins : Ranking::kWhole;
+}
 
 // Whether a comparison walks the rows in order (the engine's run report
 // compares each row with the next): the rows it will read are fetched ahead
@@ -139,8 +151,10 @@ int CTovTempTable::getbounds(TovLong* lo, TovLong* hi) {
   *lo = s;
   *hi = e;
   // The engine sorts the group next: its prefixes are built now, in the
-  // memory initSort took (a host code goes on as from a comparison).
-  PreparePrefixes(impl_, s, e);
+  // memory initSort took (a host code goes on as from a comparison). A
+  // table that is no derived class's ranks the group whole: it may then
+  // order the group itself (order/ranked_sort.h).
+  PreparePrefixes(impl_, s, e, RankingOf(*this));
   return 1;
 }
 

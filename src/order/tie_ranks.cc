@@ -80,8 +80,14 @@ std::int64_t SortPositionsByPrefix(const std::uint64_t* keys, TovLong lo, TovLon
 // and ranks being written.
 class Ranker {
  public:
-  Ranker(const TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks)
-      : impl_(impl), plan_(plan), keys_(keys), ranks_(ranks) {}
+  // With `watchTwins`, rows found equal are also checked equal in every
+  // written byte, while they are at hand (twinsIdentical()).
+  Ranker(const TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
+         bool watchTwins = false)
+      : impl_(impl), plan_(plan), keys_(keys), ranks_(ranks), watchTwins_(watchTwins) {}
+
+  // Whether every two rows given one rank so far are the same bytes.
+  bool twinsIdentical() const { return twinsIdentical_; }
 
   // Ranks one run of positions whose prefixes are equal; `spare` has room
   // for as many.
@@ -162,11 +168,22 @@ class Ranker {
       } else {
         const int c = Compare(run[t - 1], run[t]);
         if (c > 0) return false;
-        if (c < 0) ++rank;
+        if (c < 0) {
+          ++rank;
+        } else {
+          WatchTwins(run[t - 1], run[t]);
+        }
       }
       ranks_[run[t]] = rank;
     }
     return true;
+  }
+
+  // Two rows given one rank: whether they are the same bytes, asked only
+  // while every pair so far was.
+  void WatchTwins(std::uint32_t i, std::uint32_t j) {
+    if (!watchTwins_ || !twinsIdentical_) return;
+    twinsIdentical_ = StoredRowsIdentical(*impl_->descriptor->state(), Row(i), Row(j));
   }
 
   // Whether every row of the run equals the first in criterion k. A packed
@@ -251,6 +268,7 @@ class Ranker {
     if (restart < 0) return false;
     if (!Compares(static_cast<unsigned>(restart))) {  // nothing left to compare: the rows are equal
       for (std::int64_t t = 0; t < count; ++t) ranks_[run[t]] = 0;
+      for (std::int64_t t = 1; t < count; ++t) WatchTwins(run[t - 1], run[t]);
       Flag(run, count, word);
       return true;
     }
@@ -299,6 +317,8 @@ class Ranker {
   PrefixPlan later_;
   unsigned laterFirst_ = 0;
   bool laterPlanned_ = false, laterUsable_ = false;
+  const bool watchTwins_;
+  bool twinsIdentical_ = true;
 };
 
 }  // namespace
@@ -318,19 +338,24 @@ void ReleaseRankMemory(TempTableImpl* impl) {
   impl->sortScratchRows = 0;
 }
 
-bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks, TovLong lo,
-              TovLong hi) {
+namespace {
+
+// Whether the group's memory for ranking is there.
+bool HasRankMemory(const TempTableImpl* impl, std::int64_t rows) {
+  return rows >= kRankMinRows && impl->sortScratch != nullptr && impl->sortScratchRows >= rows;
+}
+
+// Sorts the present positions of lo..hi by prefix into the working memory
+// and ranks each run of equal prefixes. The sorted positions, and how many.
+std::int64_t SortAndRank(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
+                         TovLong lo, TovLong hi, std::uint32_t** sortedOut, bool* twinsIdentical = nullptr) {
   const std::int64_t rows = std::int64_t{hi} - lo + 1;
-  if (rows < kRankMinRows || impl->sortScratch == nullptr || impl->sortScratchRows < rows) return false;
   std::uint32_t* a = impl->sortScratch;
   std::uint32_t* b = a + rows;
-  // The sample takes kTieSample words at most, and no more than rows: the
-  // two position arrays have room.
-  if (!SampleHasTies(keys, lo, rows, reinterpret_cast<std::uint64_t*>(a))) return false;
   std::uint32_t* sorted = nullptr;
   const std::int64_t count = SortPositionsByPrefix(keys, lo, hi, a, b, &sorted);
   std::uint32_t* spare = sorted == a ? b : a;
-  Ranker ranker(impl, plan, keys, ranks);
+  Ranker ranker(impl, plan, keys, ranks, twinsIdentical != nullptr);
   // The walk reads positions in the order of their prefixes, at random
   // places of the prefixes, the directory and the rows: the prefix and the
   // directory entry are fetched twice as far ahead as the row they lead to.
@@ -350,7 +375,70 @@ bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, 
     ranker.RankRun(sorted + start, spare + start, end - start);
     start = end;
   }
+  *sortedOut = sorted;
+  if (twinsIdentical != nullptr) *twinsIdentical = ranker.twinsIdentical();
+  return count;
+}
+
+// Whether every position of lo..hi has a prefix, each above (`up`) or below
+// the one before.
+bool StrictlyMonotone(const std::uint64_t* keys, TovLong lo, TovLong hi, bool up) {
+  for (TovLong q = lo; q <= hi; ++q) {
+    if ((keys[q] & kPrefixPresent) == 0) return false;
+    if (q > lo && (up ? keys[q] <= keys[q - 1] : keys[q] >= keys[q - 1])) return false;
+  }
   return true;
+}
+
+}  // namespace
+
+bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks, TovLong lo,
+              TovLong hi) {
+  const std::int64_t rows = std::int64_t{hi} - lo + 1;
+  if (!HasRankMemory(impl, rows)) return false;
+  // The sample takes kTieSample words at most, and no more than rows: the
+  // two position arrays have room.
+  if (!SampleHasTies(keys, lo, rows, reinterpret_cast<std::uint64_t*>(impl->sortScratch))) return false;
+  std::uint32_t* sorted = nullptr;
+  SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted);
+  return true;
+}
+
+GroupRanking RankGroup(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
+                       TovLong lo, TovLong hi, bool watchTwins) {
+  GroupRanking ranking;
+  const std::int64_t rows = std::int64_t{hi} - lo + 1;
+  if (!HasRankMemory(impl, rows)) return ranking;
+  if (StrictlyMonotone(keys, lo, hi, true)) {
+    ranking.order = GroupOrder::kInOrder;
+    return ranking;
+  }
+  if (StrictlyMonotone(keys, lo, hi, false)) {
+    ranking.order = GroupOrder::kReversed;
+    return ranking;
+  }
+  std::uint32_t* sorted = nullptr;
+  bool twins = false;
+  const std::int64_t count = SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted, watchTwins ? &twins : nullptr);
+  ranking.ranked = true;
+  ranking.twinsIdentical = twins;
+  if (count != rows) return ranking;  // a position without prefix
+  // Each run's ranks count within it; over the group they count the
+  // distinct rows before, which orders the rows across runs too.
+  std::uint32_t rank = 0;
+  std::uint32_t runRank = 0;  // the rank within its run of the position before
+  for (std::int64_t t = 0; t < count; ++t) {
+    const std::uint32_t q = sorted[t];
+    if ((keys[q] & kPrefixExact) == 0) return ranking;  // a run found out of order
+    const std::uint32_t own = ranks[q];
+    if (t > 0 && (keys[q] != keys[sorted[t - 1]] || own != runRank)) ++rank;
+    runRank = own;
+    ranks[q] = rank;
+  }
+  ranking.order = GroupOrder::kRanked;
+  ranking.distinct = std::int64_t{rank} == count - 1;
+  ranking.sorted = sorted;
+  return ranking;
 }
 
 }  // namespace tmptbl

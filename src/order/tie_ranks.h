@@ -49,4 +49,38 @@ void ReleaseRankMemory(TempTableImpl* impl);
 bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks, TovLong lo,
               TovLong hi);
 
+// What a whole ranking of a group found, for the table's own sort of it
+// (order/ranked_sort.h).
+enum class GroupOrder : std::uint8_t {
+  kUnknown,   // some position has no prefix or no rank: the engine sorts the group
+  kInOrder,   // every position has a prefix, each greater than the one before:
+              // sorted already, no two rows equal
+  kReversed,  // each less than the one before: the reverse of sorted, no two equal
+  kRanked,    // every position has its rank among the group's distinct rows
+};
+
+// The outcome of RankGroup.
+struct GroupRanking {
+  GroupOrder order = GroupOrder::kUnknown;
+  bool ranked = false;               // runs of tied prefixes were ranked (some may not be)
+  bool distinct = false;             // kRanked: no two positions share a rank
+  bool twinsIdentical = false;       // kRanked, when watched: positions that share a rank
+                                     // hold rows equal in every written byte
+  std::uint32_t* sorted = nullptr;   // kRanked: the positions in rank order
+                                     // (into the sort's working memory)
+};
+
+// Ranks every position of lo..hi, for a sort that will use the ranks to
+// order the group itself: no sample decides, and each rank is the number of
+// distinct rows of the group before the position's row (so equal rows share
+// one, and ranks order the rows as the comparison does). Where the prefixes
+// already stand in order, or in reverse order, nothing is ranked. A group
+// with a position without prefix, or a run found out of order, gives
+// kUnknown (its flags and ranks still as RankTies leaves them). With
+// `watchTwins`, rows found equal are checked equal in every written byte too
+// (StoredRowsIdentical), while the ranking has them at hand. Host codes pass
+// on as from RankTies.
+GroupRanking RankGroup(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
+                       TovLong lo, TovLong hi, bool watchTwins);
+
 }  // namespace tmptbl

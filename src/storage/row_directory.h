@@ -150,6 +150,13 @@ class CursorKeeper {
   bool hadRow_;
 };
 
+// Makes position n refer to `address`, the position keeping its mark.
+// REQUIRES: as RowDirRef; `address` even.
+inline void RowDirSetAddress(RowDirectory* dir, TovLong n, const void* address) {
+  RowEntry& entry = RowDirRef(dir, n);
+  entry = RowEntryOf(address) | (entry & kMarkBit);
+}
+
 // Exchanges the rows at positions i and j; the mark stays with the position,
 // not the row, so group and run ends do not travel with an exchange.
 // REQUIRES: both positions below rowCount. i == j changes nothing.

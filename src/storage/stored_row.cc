@@ -198,6 +198,65 @@ std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* 
   return static_cast<std::uint32_t>(end);
 }
 
+namespace {
+
+bool SameBytes(const unsigned char* a, const unsigned char* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+// A time's or a timestamp's zone: the marker in both, or the same magnitude
+// and sign word.
+bool SameZone(const unsigned char* a, const unsigned char* b) {
+  if (IsNull8(a) || IsNull8(b)) return IsNull8(a) && IsNull8(b);
+  return SameBytes(a, b, 8 + 4);
+}
+
+// One column's written bytes in two rows of one layout.
+bool SameStoredValue(const ColumnDesc& column, const unsigned char* rowA, const unsigned char* rowB) {
+  const unsigned char* a = rowA + column.offset;
+  const unsigned char* b = rowB + column.offset;
+  if (HasNullMarker(column.storageClass)) {
+    const bool nullA = SlotIsNull(column.storageClass, a), nullB = SlotIsNull(column.storageClass, b);
+    if (nullA || nullB) return nullA == nullB;
+  }
+  switch (column.storageClass) {
+    case kClassDouble:
+      return SameBytes(a, b, 8);
+    case kClassYearMonth:
+      return SameBytes(a, b, 8);
+    case kClassDayTime:
+      return SameBytes(a, b, 12);
+    case kClassDate:
+      return SameBytes(a, b, kDateUnused);
+    case kClassTime:
+      return SameBytes(a, b, 8) && SameZone(a + kTimeZone, b + kTimeZone);
+    case kClassTimestamp:
+      return SameBytes(a, b, kTsZone) && SameZone(a + kTsZone, b + kTsZone);
+    case kClassChar: {
+      const auto* textA = rowA + Load16(a);
+      const auto* textB = rowB + Load16(b);
+      const std::size_t size = TovUcStrsize(reinterpret_cast<const TovUcChar*>(textA));
+      return size == TovUcStrsize(reinterpret_cast<const TovUcChar*>(textB)) && SameBytes(textA, textB, size);
+    }
+    case kClassBits:
+      return Load16(a + kBitsBitLength) == Load16(b + kBitsBitLength) &&
+             Load16(a + kBitsByteLength) == Load16(b + kBitsByteLength) &&
+             SameBytes(rowA + Load16(a + kBitsOffset), rowB + Load16(b + kBitsOffset), Load16(a + kBitsByteLength));
+    case kClassPacked:
+      return Load16(a + kPackedLength) == Load16(b + kPackedLength) &&
+             SameBytes(rowA + Load16(a + kPackedOffset), rowB + Load16(b + kPackedOffset), Load16(a + kPackedLength));
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool StoredRowsIdentical(const TTabState& layout, const unsigned char* a, const unsigned char* b) {
+  for (int k = 0; k < layout.colCount; ++k) {
+    if (!SameStoredValue(layout.columns[k], a, b)) return false;
+  }
+  return true;
+}
+
 // --- Writers ---------------------------------------------------------------
 
 void CopyStoredValue(const ColumnDesc& from, const unsigned char* row, const ColumnDesc& to, unsigned char* dest,

@@ -132,6 +132,15 @@ bool StoredPart(const ColumnDesc& column, const unsigned char* row, std::uint64_
 // counts, while a later part still does. `columns` limits the columns read.
 std::uint32_t StoredRowLength(const TTabState& descriptor, const unsigned char* row, int columns);
 
+// Whether the stored rows `a` and `b`, both laid out by `layout`, hold the
+// same bytes wherever the row format writes them: each slot's fields, but
+// never the unused and padding bytes (which stay as the allocator left them)
+// nor a part's offset (where it lies); each text, bit string and packed
+// value byte for byte. Rows that differ only in what a comparison takes as
+// equal (case under a collation, -0 and +0, a zone, a packed value stored
+// otherwise) are not the same. No host calls.
+bool StoredRowsIdentical(const TTabState& layout, const unsigned char* a, const unsigned char* b);
+
 // --- Writers ---------------------------------------------------------------
 // Each writer reads every part of the value it needs before it writes a
 // byte, so a host call that throws leaves the destination as it was.

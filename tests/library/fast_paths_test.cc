@@ -47,24 +47,39 @@ struct Config {
   const char* name;
   bool prefixes;
   bool packedSortKey;  // the host's TovPackedSortKey
+  bool rankedSort;     // the table's own sort of a group it ranked whole
+  bool applyRanked;    // of it, the ranked order applied where no caller can tell
 };
 const Config kConfigs[] = {
-    {"every fast path", true, true},
-    {"no key prefixes", false, true},
-    {"a host without TovPackedSortKey", true, false},
+    {"every fast path", true, true, true, true},
+    {"no key prefixes", false, true, true, true},
+    {"a host without TovPackedSortKey", true, false, true, true},
+    {"no ranked sort", true, true, false, true},
+    {"the ranked sort replaying the engine everywhere", true, true, true, false},
 };
+
+// Whether a configuration may put one of two rows equal in every byte at
+// another place than the engine would: where no caller can tell, the ranked
+// order applied leaves such twins as they come.
+bool MovesTwins(const Config& config) { return config.prefixes && config.rankedSort && config.applyRanked; }
 
 // The switches of a configuration, for as long as it lives.
 struct Configured {
   explicit Configured(const Config& config) {
     if (!config.prefixes) prefixesOff.emplace();
     if (!config.packedSortKey) packedSortKeyOff.emplace();
+    if (!config.rankedSort) rankedSortOff.emplace();
+    if (!config.applyRanked) rankedOrderNotApplied.emplace();
   }
   std::optional<PrefixesOff> prefixesOff;
   std::optional<PackedSortKeyOff> packedSortKeyOff;
+  std::optional<RankedSortOff> rankedSortOff;
+  std::optional<RankedOrderNotApplied> rankedOrderNotApplied;
 };
 
-// Everything one run of an operation let a caller read, a line an item.
+// Everything one run of an operation let a caller read, a line an item; and,
+// apart, which physical row stands at each position, which a caller can
+// tell only where another table shares the rows.
 class Transcript {
  public:
   // `operands`: the tables the run starts from, named "A" and "B", whose
@@ -96,11 +111,18 @@ class Transcript {
     host.ResetCounts();
   }
 
-  // A table as a caller (and a table sharing its rows) can read it.
-  void Table(const std::string& label, const CTovTempTable* table) {
-    std::ostringstream out;
+  // A table as a caller (and a table sharing its rows) can read it: its
+  // state, the values at each position (read through getColumn, the cursor
+  // put back after), and which positions of the tables seen at this moment
+  // refer to one stored row (rows named in the order they are first seen;
+  // `sameMoment` goes on naming from the table before). The physical rows
+  // go apart.
+  void Table(const std::string& label, CTovTempTable* table, const Types& types, bool sameMoment = false) {
+    if (!sameMoment) seen_.clear();
+    std::ostringstream out, physical;
     out << label << ":";
-    const tmptbl::TempTableImpl* impl = table != nullptr ? Impl(*table) : nullptr;
+    physical << label << ":";
+    tmptbl::TempTableImpl* impl = table != nullptr ? Impl(*table) : nullptr;
     if (impl == nullptr) {
       Say(out.str() + " none");
       return;
@@ -109,36 +131,61 @@ class Transcript {
     if (impl->criteria != nullptr) {
       for (const Key& k : KeysOf(*impl->criteria)) out << " key " << k.column << "/" << k.direction << "/" << k.collation;
     }
-    const tmptbl::RowDirectory* dir = impl->directory;
+    tmptbl::RowDirectory* dir = impl->directory;
     if (dir != nullptr) {
-      out << " cursor " << dir->cursor << " at " << (dir->current != nullptr ? RowName(*impl, dir->current) : "-");
+      const std::int32_t cursor = dir->cursor;
+      unsigned char* const current = dir->current;
+      out << " cursor " << cursor << " at " << (current != nullptr ? SeenAs(current) : "-");
+      if (current != nullptr) physical << " at " << OriginOf(current);
       out << " rows";
       for (TovLong p = 0; p < dir->rowCount; ++p) {
-        out << ' ' << RowName(*impl, tmptbl::RowDirAddress(dir, p));
+        const unsigned char* row = tmptbl::RowDirAddress(dir, p);
+        out << ' ' << SeenAs(row);
+        physical << ' ' << OriginOf(row);
         if (tmptbl::RowEntryMarked(tmptbl::RowDirRef(dir, p))) out << '*';
+        tmptbl::RowDirMoveCursor(dir, p);
+        out << ' ' << testing::PrintToString(ReadValues(*table, types));
       }
+      dir->cursor = cursor;
+      dir->current = current;
     }
     Say(out.str());
+    physical_.push_back(physical.str());
   }
 
   const std::vector<std::string>& lines() const { return lines_; }
+  const std::vector<std::string>& physical() const { return physical_; }
 
  private:
-  // An operand's row by its origin; any other by its bytes.
-  std::string RowName(const tmptbl::TempTableImpl& impl, const unsigned char* row) const {
+  // The row's name by the order rows are first seen in the transcript.
+  std::string SeenAs(const unsigned char* row) {
+    const auto found = seen_.try_emplace(row, seen_.size());
+    std::string name = "#";
+    name += std::to_string(found.first->second);
+    return name;
+  }
+  // An operand's row by its origin; a row made during the run by when it
+  // was first seen.
+  std::string OriginOf(const unsigned char* row) {
     const auto it = origin_.find(row);
     if (it != origin_.end()) return it->second;
-    const tmptbl::TTabState* layout = impl.descriptor != nullptr ? impl.descriptor->state() : nullptr;
-    const std::uint32_t length = layout != nullptr ? tmptbl::StoredRowLength(*layout, row, layout->colCount) : 0;
-    std::ostringstream out;
-    out << "[";
-    for (std::uint32_t b = 0; b < length; ++b) out << std::hex << std::setw(2) << std::setfill('0') << int{row[b]};
-    out << "]";
-    return out.str();
+    const auto found = made_.try_emplace(row, made_.size());
+    std::string name = "new";
+    name += std::to_string(found.first->second);
+    return name;
+  }
+  // The values of the current row.
+  static ModelRow ReadValues(CTovTempTable& table, const Types& types) {
+    ModelRow row;
+    for (std::size_t k = 0; k < types.size(); ++k) row.push_back(ReadCell(table, static_cast<int>(k), types[k]));
+    return row;
   }
 
   std::map<const unsigned char*, std::string> origin_;
+  std::map<const unsigned char*, std::size_t> seen_;  // rows seen at this moment
+  std::map<const unsigned char*, std::size_t> made_;  // rows made during the run
   std::vector<std::string> lines_;
+  std::vector<std::string> physical_;
 };
 
 // A value's text form, or "null".
@@ -232,7 +279,7 @@ void SortAndSearch(const Inputs& in, HostTestScope& host, Transcript& out) {
     const std::pair<TovLong, TovLong> range = RandomRange(rows, rng);
     const TovLong lo = range.first, hi = range.second;
     out.Answer("utl_WaveOrderH", Catch([&] { return a->utl_WaveOrderH(4, lo, hi); }));
-    out.Table("A sorted", a.get());
+    out.Table("A sorted", a.get(), in.types);
     TovLong s = lo, e = hi;
     out.Answer("getboundsG", Catch([&] { return a->getboundsG(&s, &e); }));
     out.Say("group " + std::to_string(s) + ".." + std::to_string(e));
@@ -245,7 +292,7 @@ void SortAndSearch(const Inputs& in, HostTestScope& host, Transcript& out) {
       std::unique_ptr<CTovIRow> key = RandomSearchKey(pool, in.types, keys, in.a, rng);
       if (rows > 0) a->Absolute(static_cast<TovLong>(rng() % static_cast<std::uint32_t>(rows)));
       out.Answer(std::string("Search ") + when, Catch([&] { return a->Search(*key); }));
-      out.Table("A", a.get());
+      out.Table("A", a.get(), in.types);
     }
     out.Account(host);
   };
@@ -261,7 +308,7 @@ void SortAndSearch(const Inputs& in, HostTestScope& host, Transcript& out) {
   out.Answer("initSort again", Catch([&] { return a->initSort(*list, eTovSortGroupsSearchable); }));
   out.Answer("utl_WaveOrderH again", Catch([&] { return a->utl_WaveOrderH(4, 0, rows - 1); }));
   out.Answer("termSort again", Catch([&] { return a->termSort(); }));
-  out.Table("A sorted again", a.get());
+  out.Table("A sorted again", a.get(), in.types);
   searches("after the second sort");
 }
 
@@ -282,18 +329,18 @@ void Uniqueness(const Inputs& in, HostTestScope& host, Transcript& out) {
   host.ResetCounts();
   out.Answer("isuniq", Catch([&] { return a->isuniq(lo, hi); }));
   out.Account(host);
-  out.Table("A", a.get());
+  out.Table("A", a.get(), in.types);
 }
 
 // What an operator hands back and leaves behind: its code, the account, the
 // result and each operand.
-void RecordResult(Transcript& out, HostTestScope& host, const char* name, int code, const CTovTempTable* result,
-                  const CTovTempTable* a, const CTovTempTable* b = nullptr) {
+void RecordResult(Transcript& out, HostTestScope& host, const char* name, int code, CTovTempTable* result,
+                  const Types& resultTypes, const Inputs& in, CTovTempTable* a, CTovTempTable* b = nullptr) {
   out.Say(std::string(name) + " code " + std::to_string(code));
   out.Account(host);
-  out.Table("result", result);
-  out.Table("A", a);
-  if (b != nullptr) out.Table("B", b);
+  out.Table("result", result, resultTypes);
+  out.Table("A", a, in.types, true);
+  if (b != nullptr) out.Table("B", b, in.types, true);
 }
 
 // One relational operator over A and B.
@@ -305,7 +352,7 @@ void Operator(const Inputs& in, HostTestScope& host, Transcript& out,
   host.ResetCounts();
   const auto [code, made] = Catch([&] { return (a.get()->*op)(*b); });
   TablePtr result(made);
-  RecordResult(out, host, name, code, result.get(), a.get(), b.get());
+  RecordResult(out, host, name, code, result.get(), in.types, in, a.get(), b.get());
 }
 
 void Distinct(const Inputs& in, HostTestScope& host, Transcript& out) {
@@ -314,7 +361,7 @@ void Distinct(const Inputs& in, HostTestScope& host, Transcript& out) {
   host.ResetCounts();
   const auto [code, made] = Catch([&] { return a->Distinct(); });
   TablePtr result(made);
-  RecordResult(out, host, "Distinct", code, result.get(), a.get());
+  RecordResult(out, host, "Distinct", code, result.get(), in.types, in, a.get());
 }
 
 // Projection onto a random list of A's columns that can be projected.
@@ -332,7 +379,9 @@ void Project(const Inputs& in, HostTestScope& host, Transcript& out) {
   host.ResetCounts();
   const auto [code, made] = Catch([&] { return a->Projection(static_cast<int>(list.size()), list.data()); });
   TablePtr result(made);
-  RecordResult(out, host, "Projection", code, result.get(), a.get());
+  Types projected;
+  for (int k : list) projected.push_back(in.types[static_cast<std::size_t>(k)]);
+  RecordResult(out, host, "Projection", code, result.get(), projected, in, a.get());
 }
 
 // One aggregate over a random column and range of A.
@@ -391,7 +440,7 @@ void Aggregate(const Inputs& in, HostTestScope& host, Transcript& out) {
   }
   out.Answer(value + " nullEliminated " + std::to_string(nullEliminated), got);
   out.Account(host);
-  out.Table("A", a.get());
+  out.Table("A", a.get(), in.types);
 }
 
 // --- The sweep -----------------------------------------------------------------
@@ -456,9 +505,11 @@ Inputs RandomInputs(std::mt19937& rng) {
 }
 
 // Runs `op` on `in` under every configuration and expects every transcript
-// to be the first one's.
+// to be the first one's,
+// and every physical row placement to be the one of the first configuration
+// that leaves equal rows where the engine puts them.
 void ExpectTheSameUnderEveryConfig(const Inputs& in, const NamedOperation& op, bool raise) {
-  std::vector<std::string> reference;
+  std::optional<std::vector<std::string>> reference, physical;
   for (const Config& config : kConfigs) {
     const Configured switches(config);
     Transcript out({});
@@ -466,14 +517,22 @@ void ExpectTheSameUnderEveryConfig(const Inputs& in, const NamedOperation& op, b
       HostTestScope host(raise);
       op.run(in, host, out);
     }
-    if (&config == &kConfigs[0]) {
+    if (!reference) {
       reference = out.lines();
       if (std::getenv("FAST_PATHS_TRACE") != nullptr) {
-        for (const std::string& line : reference) std::printf("%s\n", line.c_str());
+        for (const std::string& line : *reference) std::printf("%s\n", line.c_str());
       }
-      continue;
+    } else {
+      EXPECT_TRUE(out.lines() == *reference)
+          << config.name << " differs at " << FirstDifference(*reference, out.lines());
     }
-    EXPECT_TRUE(out.lines() == reference) << config.name << " differs at " << FirstDifference(reference, out.lines());
+    if (MovesTwins(config)) continue;
+    if (!physical) {
+      physical = out.physical();
+    } else {
+      EXPECT_TRUE(out.physical() == *physical)
+          << config.name << " places rows otherwise at " << FirstDifference(*physical, out.physical());
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/host_sort_key.h"
 #include "order/key_prefixes.h"
+#include "order/ranked_sort.h"
 
 namespace tmptbl_test {
 
@@ -23,6 +24,24 @@ struct PackedSortKeyOff {
   ~PackedSortKeyOff() { tmptbl::RestoreHostPackedSortKey(); }
   PackedSortKeyOff(const PackedSortKeyOff&) = delete;
   PackedSortKeyOff& operator=(const PackedSortKeyOff&) = delete;
+};
+
+// The table's own sort of a group it ranked whole turned off: every group
+// goes through the engine and the table's virtual operations.
+struct RankedSortOff {
+  RankedSortOff() { tmptbl::EnableRankedSort(false); }
+  ~RankedSortOff() { tmptbl::EnableRankedSort(true); }
+  RankedSortOff(const RankedSortOff&) = delete;
+  RankedSortOff& operator=(const RankedSortOff&) = delete;
+};
+
+// The ranked sort without applying the ranked order: it replays the
+// engine's algorithm over the ranks everywhere.
+struct RankedOrderNotApplied {
+  RankedOrderNotApplied() { tmptbl::EnableRankedOrderApplied(false); }
+  ~RankedOrderNotApplied() { tmptbl::EnableRankedOrderApplied(true); }
+  RankedOrderNotApplied(const RankedOrderNotApplied&) = delete;
+  RankedOrderNotApplied& operator=(const RankedOrderNotApplied&) = delete;
 };
 
 }  // namespace tmptbl_test
