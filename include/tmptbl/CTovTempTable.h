@@ -170,7 +170,10 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // range.
   ETovBoolean getboundsG(TovLong* lo, TovLong* hi);
   // The first marked position at or after *lo, into *hi (the mark stays);
-  // false, with *hi the last row, when none follows.
+  // false, with *hi the last row, when none follows. *hi is read on entry
+  // too: *lo above it (or below 0), or a table not sorting, is refused with
+  // false and nothing changed; so set *hi to the last row (or any bound at
+  // or past *lo) before each call.
   ETovBoolean getboundsM(TovLong* lo, TovLong* hi);
 
   // --- Search and uniqueness -------------------------------------------------
