@@ -165,7 +165,7 @@ CTovOrderCriterias CriteriaOf(const std::vector<SortKey>& keys) {
 // The sort every operation of the library runs: the whole table, one group.
 void Sort(CTovTempTable& table, const CTovOrderCriterias& criteria, std::int64_t* growthBytes, std::size_t before) {
   table.initSort(criteria, eTovSortGroupsSearchable);
-  table.utl_WaveOrderH(4, 0, table.getRowQty() - 1);
+  table.utl_WaveOrderH(eTovWaveSortRuns, 0, table.getRowQty() - 1);
   if (growthBytes != nullptr) *growthBytes = static_cast<std::int64_t>(HostLiveBytes() - before);
   table.termSort();
 }

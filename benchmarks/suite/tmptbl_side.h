@@ -67,7 +67,7 @@ std::unique_ptr<CTovTempTable> OperandOf(const LoadedTable& loaded, Fill fill);
 
 // The timed parts.
 //
-// initSort, utl_WaveOrderH(4, 0, n - 1), termSort, then the scan.
+// initSort, utl_WaveOrderH(eTovWaveSortRuns, 0, n - 1), termSort, then the scan.
 Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys, Fill fill);
 // The scan alone, in insertion order or, with keys, after a sort outside
 // the clock.

@@ -346,10 +346,10 @@ bool PrefixesComparable(const TempTableImpl* a, const TempTableImpl* b) {
   if (!PrefixesCurrent(a) || !PrefixesCurrent(b)) return false;
   // Current prefixes were built under the plans kept with them.
   const PrefixPlan &pa = *a->prefixes->plan, &pb = *b->prefixes->plan;
-  if (pa.count != pb.count) return false;
+  if (pa.count != pb.count || pa.packedKey != pb.packedKey || pa.sortKey != pb.sortKey) return false;
   for (int k = 0; k < pa.count; ++k) {
     const PrefixKey &x = pa.keys[k], &y = pb.keys[k];
-    if (x.descending || y.descending || x.collation != y.collation ||
+    if (x.descending || y.descending || x.collation != y.collation || x.hostKey != y.hostKey ||
         x.column->storageClass != y.column->storageClass || x.column->offset != y.column->offset) {
       return false;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "order/criteria_access.h"
 #include "order/key_prefixes.h"
@@ -328,7 +329,7 @@ void ReserveRankMemory(TempTableImpl* impl, std::int64_t rows) {
   ReleaseRankMemory(impl);
   if (rows < kRankMinRows) return;
   impl->sortScratch = static_cast<std::uint32_t*>(
-      TovMemoryMalloc(static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t)));
+      TovMemoryMalloc(static_cast<std::size_t>(rows) * kRankWordsPerRow * sizeof(std::uint32_t)));
   if (impl->sortScratch != nullptr) impl->sortScratchRows = rows;
 }
 
@@ -347,13 +348,26 @@ bool HasRankMemory(const TempTableImpl* impl, std::int64_t rows) {
 
 // Sorts the present positions of lo..hi by prefix into the working memory
 // and ranks each run of equal prefixes. The sorted positions, and how many.
+// How the present positions come into prefix order before their runs are
+// ranked: by the radix sort, or, when the prefixes already stand in order
+// (or in reverse order) with ties among them, as they stand (or reversed).
+enum class Arrange { kRadix, kAsTheyStand, kReversed };
+
 std::int64_t SortAndRank(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
-                         TovLong lo, TovLong hi, std::uint32_t** sortedOut, bool* twinsIdentical = nullptr) {
+                         TovLong lo, TovLong hi, std::uint32_t** sortedOut, bool* twinsIdentical = nullptr,
+                         Arrange arrange = Arrange::kRadix) {
   const std::int64_t rows = std::int64_t{hi} - lo + 1;
   std::uint32_t* a = impl->sortScratch;
   std::uint32_t* b = a + rows;
-  std::uint32_t* sorted = nullptr;
-  const std::int64_t count = SortPositionsByPrefix(keys, lo, hi, a, b, &sorted);
+  std::uint32_t* sorted = a;
+  std::int64_t count = rows;
+  if (arrange == Arrange::kRadix) {
+    count = SortPositionsByPrefix(keys, lo, hi, a, b, &sorted);
+  } else {
+    for (std::int64_t t = 0; t < rows; ++t) {
+      a[t] = static_cast<std::uint32_t>(arrange == Arrange::kAsTheyStand ? lo + t : hi - t);
+    }
+  }
   std::uint32_t* spare = sorted == a ? b : a;
   Ranker ranker(impl, plan, keys, ranks, twinsIdentical != nullptr);
   // The walk reads positions in the order of their prefixes, at random
@@ -380,14 +394,25 @@ std::int64_t SortAndRank(TempTableImpl* impl, const PrefixPlan& plan, std::uint6
   return count;
 }
 
-// Whether every position of lo..hi has a prefix, each above (`up`) or below
-// the one before.
-bool StrictlyMonotone(const std::uint64_t* keys, TovLong lo, TovLong hi, bool up) {
+// How the prefixes of lo..hi stand, when every position has one.
+struct Standing {
+  bool rising = true;   // none below the one before
+  bool falling = true;  // none above the one before
+  bool ties = false;    // two neighbours equal
+};
+
+// How the prefixes stand; nullopt when a position has none.
+std::optional<Standing> StandingOf(const std::uint64_t* keys, TovLong lo, TovLong hi) {
+  Standing standing;
   for (TovLong q = lo; q <= hi; ++q) {
-    if ((keys[q] & kPrefixPresent) == 0) return false;
-    if (q > lo && (up ? keys[q] <= keys[q - 1] : keys[q] >= keys[q - 1])) return false;
+    if ((keys[q] & kPrefixPresent) == 0) return std::nullopt;
+    if (q == lo) continue;
+    standing.rising = standing.rising && keys[q] >= keys[q - 1];
+    standing.falling = standing.falling && keys[q] <= keys[q - 1];
+    standing.ties = standing.ties || keys[q] == keys[q - 1];
+    if (!standing.rising && !standing.falling) break;  // neither: the radix sort orders them
   }
-  return true;
+  return standing;
 }
 
 }  // namespace
@@ -409,17 +434,25 @@ GroupRanking RankGroup(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_
   GroupRanking ranking;
   const std::int64_t rows = std::int64_t{hi} - lo + 1;
   if (!HasRankMemory(impl, rows)) return ranking;
-  if (StrictlyMonotone(keys, lo, hi, true)) {
-    ranking.order = GroupOrder::kInOrder;
-    return ranking;
-  }
-  if (StrictlyMonotone(keys, lo, hi, false)) {
-    ranking.order = GroupOrder::kReversed;
-    return ranking;
+  const std::optional<Standing> standing = StandingOf(keys, lo, hi);
+  Arrange arrange = Arrange::kRadix;
+  if (standing && standing->rising) {
+    if (!standing->ties) {
+      ranking.order = GroupOrder::kInOrder;
+      return ranking;
+    }
+    arrange = Arrange::kAsTheyStand;  // only the runs of ties to order
+  } else if (standing && standing->falling) {
+    if (!standing->ties) {
+      ranking.order = GroupOrder::kReversed;
+      return ranking;
+    }
+    arrange = Arrange::kReversed;
   }
   std::uint32_t* sorted = nullptr;
   bool twins = false;
-  const std::int64_t count = SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted, watchTwins ? &twins : nullptr);
+  const std::int64_t count =
+      SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted, watchTwins ? &twins : nullptr, arrange);
   ranking.ranked = true;
   ranking.twinsIdentical = twins;
   if (count != rows) return ranking;  // a position without prefix

@@ -34,9 +34,15 @@ struct PrefixPlan;
 // that equal prefixes are decided by the ranks.
 inline constexpr std::uint64_t kPrefixExact = 1;
 
-// Takes the working memory for ranking rows up to `rows` (two 32-bit
-// positions a row), unless the table holds enough; without memory the table
-// has none, and sorts rank nothing. Host codes from the allocator pass on.
+// The sort's working memory, in 32-bit words a row: the positions in prefix
+// order, then two words a row that the radix sort, the run sorts, the
+// replayed engine's items and the table's own permutation take in turn.
+inline constexpr std::int64_t kRankWordsPerRow = 3;
+
+// Takes the working memory for ranking rows up to `rows`
+// (kRankWordsPerRow words a row), unless the table holds enough; without
+// memory the table has none, and sorts rank nothing. Host codes from the
+// allocator pass on.
 void ReserveRankMemory(TempTableImpl* impl, std::int64_t rows);
 // Gives the working memory back (the sorting phase is over).
 void ReleaseRankMemory(TempTableImpl* impl);

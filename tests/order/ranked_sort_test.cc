@@ -114,6 +114,14 @@ TEST(RankedSort, TakesTheWayEachGroupAllowsAndLeavesWhatTheEngineLeaves) {
        Sharer::kNone},
       {"distinct rows", {Type::kInteger}, [](int i) { return ModelRow{Int(i * 7919 % 1000)}; }, {{0}}, Way::kApplied,
        Sharer::kNone},
+      {"in order, with twins", {Type::kInteger}, [](int i) { return ModelRow{Int(i / 2)}; }, {{0}}, Way::kApplied,
+       Sharer::kNone},
+      {"in reverse order, with twins", {Type::kInteger}, [](int i) { return ModelRow{Int(-(i / 3))}; }, {{0}},
+       Way::kApplied, Sharer::kNone},
+      {"in order, ties an index column apart", {Type::kInteger, Type::kInteger},
+       [](int i) { return ModelRow{Int(i / 2), Int(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
+      {"in reverse order, ties an index column apart", {Type::kInteger, Type::kInteger},
+       [](int i) { return ModelRow{Int(-(i / 2)), Int(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
       {"whole duplicates, no other table", {Type::kInteger, Type::kText},
        [](int i) { return ModelRow{Int(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kApplied, Sharer::kNone},
       {"whole duplicates, a copy sharing them", {Type::kInteger, Type::kText},
@@ -264,6 +272,31 @@ TEST(RankedSort, MatchesTheEngineOnRandomTablesOfEveryType) {
     }
   }
   EXPECT_GT(ranked, 30);  // not vacuous: most groups take the ranked sort
+}
+
+TEST(RankedSort, LeavesADerivedClassEveryCallOfItsOwn) {
+  // A class derived from the table may watch its five operations: its sort
+  // makes every call, the same with the ranked sort on and off, and takes
+  // none of the table's own ways.
+  std::mt19937 rng(43);
+  const Types types = {Type::kInteger, Type::kText};
+  ModelRows rows(400);
+  for (ModelRow& row : rows) {
+    for (Type t : types) row.push_back(RandomCell(t, rng));
+  }
+  HostTestScope host;
+  TablePtr table = MakeModelTable(types, rows);
+  ASSERT_TRUE(table);
+  SortRecord off;
+  {
+    RankedSortOff ranked;
+    off = RecordSort(*table, {{0}, {1}}, {{1}}, 10, 300);
+  }
+  tmptbl::RankedSortCountsOfThisThread() = RankedSortCounts{};
+  const SortRecord on = RecordSort(*table, {{0}, {1}}, {{1}}, 10, 300);
+  EXPECT_EQ(WayOf(tmptbl::RankedSortCountsOfThisThread()), Way::kEngine);
+  EXPECT_FALSE(on.calls.empty());
+  EXPECT_TRUE(on == off);
 }
 
 }  // namespace
