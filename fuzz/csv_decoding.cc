@@ -39,8 +39,9 @@ class Decoder {
   // Fields up to the record's end (a break, not taken, or the end of the
   // bytes); false when malformed.
   bool Record(CsvRecord* record) {
-    if (AtBreak()) {  // an empty line
+    if (AtBreak()) {
       record->fields.push_back(CsvField{true, false, {}});
+      record->emptyLine = true;
       return true;
     }
     for (;;) {

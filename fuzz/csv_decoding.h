@@ -5,8 +5,9 @@
 //
 // The format: a UTF-8 byte order mark first is skipped. Records end at LF,
 // CRLF or a lone CR (each one physical line break); an empty line is a
-// record of one NULL field, and a break at the end of the file ends the last
-// record without starting another. Fields are separated by commas and taken
+// record of one NULL field (what it is in a table, the table's rules say),
+// and a break at the end of the file ends the last record without starting
+// another. Fields are separated by commas and taken
 // as they stand, spaces included. A field opening with a quote is quoted: a
 // doubled quote in it is one quote, commas and line breaks are its text, and
 // the closing quote is followed by a comma, a line break or the end. Any
@@ -31,6 +32,7 @@ struct CsvRecord {
   std::vector<CsvField> fields;
   std::int64_t firstLine = 1;  // the physical line the record starts on
   std::int64_t lastLine = 1;   // and the one it ends on (or is malformed on)
+  bool emptyLine = false;      // an empty line: one NULL field
 };
 
 struct CsvDecoding {
