@@ -205,8 +205,6 @@ Problem FirstProblem(const CsvDecoding& csv, std::vector<ColumnSpec>* columns,
   return problem;
 }
 
-// Runs `sort --key 1` on the loaded table, and loads what it wrote: the
-// same columns and the same rows, in some order.
 // Whether the writer gives `columns` a header that reads back as they are.
 // Not yet: a name it writes is read back trimmed of spaces and tabs at its
 // ends (`a :text` is column `a`), and a first name that begins with a byte
@@ -222,6 +220,8 @@ bool WrittenHeaderReadsBack(const std::vector<ColumnSpec>& columns) {
   return true;
 }
 
+// Runs `sort --key 1` on the loaded table, and loads what it wrote: the
+// same columns and the same rows, in some order.
 void SortAndReadBack(LoadedTable& loaded, const std::vector<std::vector<std::string>>& rows) {
   if (!WrittenHeaderReadsBack(loaded.columns)) return;
   const tbltool::CommandSpec* sort = tbltool::FindCommand("sort");
