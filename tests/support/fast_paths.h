@@ -3,6 +3,7 @@
 // read. Each switch holds for the life of its scope.
 #pragma once
 
+#include "aggregate/fast_paths.h"
 #include "foundation/host_sort_key.h"
 #include "order/key_prefixes.h"
 #include "order/ranked_sort.h"
@@ -42,6 +43,15 @@ struct RankedOrderNotApplied {
   ~RankedOrderNotApplied() { tmptbl::EnableRankedOrderApplied(true); }
   RankedOrderNotApplied(const RankedOrderNotApplied&) = delete;
   RankedOrderNotApplied& operator=(const RankedOrderNotApplied&) = delete;
+};
+
+// The aggregates' fast paths turned off: every aggregate takes the plain
+// walk, the cursor moved to each row and the row read through getColumn.
+struct AggregateFastPathsOff {
+  AggregateFastPathsOff() { tmptbl::EnableAggregateFastPaths(false); }
+  ~AggregateFastPathsOff() { tmptbl::EnableAggregateFastPaths(true); }
+  AggregateFastPathsOff(const AggregateFastPathsOff&) = delete;
+  AggregateFastPathsOff& operator=(const AggregateFastPathsOff&) = delete;
 };
 
 }  // namespace tmptbl_test
