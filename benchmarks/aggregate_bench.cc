@@ -13,6 +13,10 @@
 // Contenders on the same data, in the same run:
 //   table_*  the table's count, sumval, avgval, minval, maxval and count with
 //            eTovDistinct, over every row;
+//   host_*   the host calls COUNT, MIN and SUM must make for each packed
+//            value (unpack, isNull, isGreater; assign, +=), alone in a loop
+//            over the stored rows' addresses gathered beforehand: the floor
+//            of a reader that may not read the host's packed format;
 //   std_*    a plain loop over the decoded values in a std::vector (for the
 //            distinct count: std::sort of a copy of the texts, then the
 //            number of runs), the floor a stored-row reader can approach.
@@ -33,7 +37,9 @@
 #include <vector>
 
 #include "KySqlData.h"
+#include "storage/descriptor.h"
 #include "storage/row_directory.h"
+#include "storage/stored_row.h"
 #include "storage/table_impl.h"
 #include "tmptbl/tmptbl.h"
 
@@ -253,6 +259,69 @@ void BM_table_count_distinct(benchmark::State& state) {
   Rows(state);
 }
 
+// --- The host's share ---------------------------------------------------------
+
+// The integer table's stored rows in order, and its column's layout.
+struct StoredRows {
+  std::vector<const unsigned char*> rows;
+  const tmptbl::ColumnDesc* column;
+};
+const StoredRows& IntegerRows() {
+  static const StoredRows* data = [] {
+    auto* d = new StoredRows;
+    const tmptbl::TempTableImpl* impl = tmptbl::TableAccess::Impl(*Integers().table);
+    for (TovLong p = 0; p < impl->directory->rowCount; ++p) d->rows.push_back(tmptbl::RowDirAddress(impl->directory, p));
+    d->column = tmptbl::TTabColumn(impl->descriptor, 0);
+    return d;
+  }();
+  return *data;
+}
+
+void BM_host_count(benchmark::State& state) {
+  const StoredRows& stored = IntegerRows();
+  CTovData* value = stored.column->prototype;
+  for (auto _ : state) {
+    std::int32_t n = 0;
+    for (const unsigned char* row : stored.rows) {
+      tmptbl::UnpackStoredValue(*stored.column, row, value);
+      n += value->isNull() != eTovTrue;
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  Rows(state);
+}
+
+void BM_host_min(benchmark::State& state) {
+  const StoredRows& stored = IntegerRows();
+  CTovInteger held(0);
+  for (auto _ : state) {
+    std::int32_t below = 0;
+    CTovData* value = stored.column->prototype;
+    for (const unsigned char* row : stored.rows) {
+      tmptbl::UnpackStoredValue(*stored.column, row, value);
+      if (value->isNull() != eTovTrue) below += held.isGreater(value) == eTovTrue;
+    }
+    benchmark::DoNotOptimize(below);
+  }
+  Rows(state);
+}
+
+void BM_host_sum(benchmark::State& state) {
+  const StoredRows& stored = IntegerRows();
+  for (auto _ : state) {
+    CTovDouble sum, value;
+    sum = 0.0;
+    for (const unsigned char* row : stored.rows) {
+      tmptbl::UnpackStoredValue(*stored.column, row, stored.column->prototype);
+      value.assign(stored.column->prototype);
+      if (value.isNull() != eTovTrue) sum += value;
+      benchmark::DoNotOptimize(sum.isNull());
+    }
+    benchmark::DoNotOptimize(sum.getValue());
+  }
+  Rows(state);
+}
+
 // --- The plain loops ------------------------------------------------------------
 
 // What the five aggregates give, computed over decoded values.
@@ -333,12 +402,15 @@ void BM_std_count_distinct(benchmark::State& state) {
 }
 
 BENCHMARK(BM_table_count)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_host_count)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_count)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_table_sum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_host_sum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_sum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_table_avg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_avg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_table_min)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_host_min)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_min)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_table_max)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_max)->Unit(benchmark::kMillisecond);

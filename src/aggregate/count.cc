@@ -63,11 +63,15 @@ void CountByMarkers(const RowDirectory* dir, const ColumnDesc& column, Aggregate
 // (nothing read) for a class whose null test takes the host.
 bool CountMarkers(const RowDirectory* dir, const ColumnDesc& column, AggregateRange range, TovLong* result,
                   ETovBoolean* nullEliminated) {
-  if (!HasNullMarker(column.storageClass)) return false;
-  return WithClassConstant(column.storageClass, [&](auto k) {
+  bool counted = false;
+  WithClassConstant(column.storageClass, [&](auto k) {
     constexpr std::uint16_t kClass = decltype(k)::value;
-    if constexpr (HasNullMarker(kClass)) CountByMarkers<kClass>(dir, column, range, result, nullEliminated);
+    if constexpr (HasNullMarker(kClass)) {
+      CountByMarkers<kClass>(dir, column, range, result, nullEliminated);
+      counted = true;
+    }
   });
+  return counted;
 }
 
 }  // namespace
