@@ -1,5 +1,5 @@
-// The scan for a column's extreme value, one loop per storage class, each
-// asking the class's own question of every row:
+// The scan for a column's extreme value: one loop, made for each storage
+// class, asking the class's own question of every row:
 //   1 to 6, 8  the null marker, then the class's rule on the stored bytes
 //              (CompareStoredBytes): no host call at all;
 //   7          the null marker, then TovUcCiStrcmpB of the candidate's text
@@ -9,12 +9,12 @@
 //              unpacked: isGreater, and for a maximum isEqual where
 //              isGreater is false.
 //
-// A host's sort key of a packed value or a text would take a host call per
-// row as well (the row's key must be made), and it reads the whole value
-// where a comparison stops at the first difference: measured with the
-// stand-in over 1,000,000 integers, MIN took 18 ms by keys against 7.7 ms by
-// isGreater. Keys pay where one is compared many times, in a sort; here each
-// row is compared once.
+// The host's sort keys are not used: a row's key takes a host call as its
+// comparison does, so keys pay where a value is compared many times, in a
+// sort, and here each row is compared once. With the stand-in, MIN over
+// 1,000,000 integers took 18 ms by TovPackedSortKey against 7.7 ms by
+// isGreater; a text's key is made from the whole text, where
+// TovUcCiStrcmpB stops at the first difference.
 #include "aggregate/extreme_scan.h"
 
 #include <cstdint>
