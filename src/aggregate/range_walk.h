@@ -3,6 +3,8 @@
 // permuted lie at random addresses, and fetched ahead their misses overlap.
 #pragma once
 
+#include <cstdint>
+
 #include "KySqlData.h"
 #include "aggregate/aggregate_entry.h"
 #include "foundation/tuning.h"
