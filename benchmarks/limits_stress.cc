@@ -90,7 +90,7 @@ TovLong SortByMonths(CTovTempTable& t) {
   CTovOrderCriterias byMonths(1);
   byMonths.setCriteria(0, 0, eTovAscending);
   t.initSort(byMonths, eTovSortGroupsSearchable);
-  const TovLong first = t.utl_WaveOrderH(4, 0, t.getRowQty() - 1);
+  const TovLong first = t.utl_WaveOrderH(eTovWaveSortRuns, 0, t.getRowQty() - 1);
   t.termSort();
   return first;
 }

@@ -199,7 +199,7 @@ def write_latest(results_dir, sizes, build_dir):
              f"Machine: {cpu}, {cores} cores. Compiler: {compiler(build_dir)}.",
              "",
              f"Each figure is the fastest of {reps} runs in one run of `benchmarks/run`, every engine on the same "
-             "seeded data in the same run. A tmptbl sort is the whole query: initSort, utl_WaveOrderH(4, 0, n - 1), "
+             "seeded data in the same run. A tmptbl sort is the whole query: initSort, utl_WaveOrderH(eTovWaveSortRuns, 0, n - 1), "
              "termSort, then a scan reading every column; every engine reads every column of every result row. "
              "× peer is the peer's time over tmptbl's (above 1: tmptbl is faster). SQLite: in-memory database, "
              "C API, prepared statements. DuckDB: @duckdb/node-api, rows read into JavaScript; \"engine\" is the same "

@@ -10,11 +10,12 @@
 //   s         by s alone
 //   k         by k alone
 // Contenders on the same table:
-//   table_groupwise  initSort(keys, 4), utl_WaveOrderH(4, ...), termSort: the
+//   table_groupwise  initSort(keys, eTovSortGroupsSearchable),
+//                    utl_WaveOrderH(eTovWaveSortRuns, ...), termSort: the
 //                    road every operation of the library takes;
 //   table_no_sortkey the same with the host's TovUcSortKey hidden: texts get
 //                    no prefix;
-//   table_wave_m     initSort(keys, 0), utl_WaveOrderM, termSort;
+//   table_wave_m     initSort(keys, eTovSortPlain), utl_WaveOrderM, termSort;
 //   std_sort_bytes   std::sort over a copy of the same directory entries with
 //                    a comparator written against the stored bytes.
 // x_std_sort is a contender's time over std_sort_bytes' time on the same
@@ -274,7 +275,7 @@ double SortOnce(Workload& w, Contender contender, std::vector<RowEntry>& scratch
     case Contender::kGroupwise:
     case Contender::kNoSortKey:
       table.initSort(*w.keys, eTovSortGroupsSearchable);
-      benchmark::DoNotOptimize(table.utl_WaveOrderH(4, 0, last));
+      benchmark::DoNotOptimize(table.utl_WaveOrderH(eTovWaveSortRuns, 0, last));
       table.termSort();
       break;
     case Contender::kWaveM:
@@ -383,7 +384,7 @@ void BM_Search(benchmark::State& state) {
   Workload& w = WorkloadFor(Query::kKS, Input::kRandom);
   RestoreDirectory(w);
   w.table->initSort(*w.keys, eTovSortGroupsSearchable);
-  w.table->utl_WaveOrderH(4, 0, w.table->getRowQty() - 1);
+  w.table->utl_WaveOrderH(eTovWaveSortRuns, 0, w.table->getRowQty() - 1);
   w.table->termSort();
   std::mt19937 rng(17);
   std::vector<const Row*> probes;

@@ -1,7 +1,12 @@
-# Install rules: the public headers, both shared libraries and a CMake package,
+# Install rules: the public headers, both shared libraries, a CMake package,
 # so that a consumer's find_package(tmptbl) gives tmptbl::tmptbl and
-# tmptbl::KySqlData.
+# tmptbl::KySqlData, and a pkg-config file (tmptbl.pc) for other builds.
 include(CMakePackageConfigHelpers)
+
+# The public headers need C++17 (inline variables): the targets say so, and
+# a consumer on an older standard is raised to it.
+target_compile_features(KySqlData INTERFACE cxx_std_17)
+target_compile_features(tmptbl INTERFACE cxx_std_17)
 
 install(TARGETS KySqlData tmptbl
   EXPORT tmptblTargets
@@ -9,7 +14,10 @@ install(TARGETS KySqlData tmptbl
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES host/include/KySqlData.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# KySqlDataText.h (every value to and from text) is the host's too: an
+# engine reading or printing values uses it, as the command does.
+install(FILES host/include/KySqlData.h host/include/KySqlDataText.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The stand-in's test controls serve tests only: they go into a folder (and an
 # install component) of their own, so that an engine's include path holds
 # nothing but what it builds against. A test adds the folder to its path.
@@ -30,3 +38,8 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/tmptblConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/tmptblConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tmptbl)
+
+# pkg-config: the way from lib/pkgconfig back to the prefix, written relative.
+file(RELATIVE_PATH TMPTBL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(cmake/tmptbl.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tmptbl.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tmptbl.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -31,7 +31,7 @@ void Query(Operation& op, const std::string& sqlite, DuckDbForm form, const std:
 // DuckDB query asks for nulls first, which the other engines do by default.
 Operation SortOperation(Fixture& fx, const std::string& name, const std::string& title, const std::string& table,
                         const std::string& columns, const std::string& orderBy, std::vector<SortKey> keys,
-                        SortOrder order) {
+                        SortOrder order, Fill fill = Fill::kAnew) {
   Operation op = Named(name, title, Agreement::kRowCountAndEnds, fx.rows(), {table});
   // DuckDB sorts nulls last unless told otherwise, key by key.
   std::string nullsFirst;
@@ -42,7 +42,7 @@ Operation SortOperation(Fixture& fx, const std::string& name, const std::string&
   nullsFirst += orderBy.substr(from) + " NULLS FIRST";
   const std::string select = "SELECT " + columns + " FROM " + table + " ORDER BY ";
   Query(op, select + orderBy, DuckDbForm::kRows, select + nullsFirst);
-  op.tmptbl = [&fx, table, keys] { return SortQuery(fx.Tmptbl(table), keys); };
+  op.tmptbl = [&fx, table, keys, fill] { return SortQuery(fx.Tmptbl(table), keys, fill); };
   op.sqlite = [&fx, table, sql = op.sqliteSql] { return fx.Sqlite(table).Rows(sql); };
   op.baseline = [&fx, table, order] { return StdSortQuery(fx.Data(table), order); };
   return op;
@@ -129,7 +129,7 @@ Outcome TmptblAggregate(Aggregate aggregate, CTovTempTable& t, unsigned column, 
 
 // A relational operator over the pair tables.
 Operation SetOperationOf(Fixture& fx, const std::string& name, const std::string& title, SetOperation operation,
-                         const std::string& sqlite, const std::string& duckdb) {
+                         const std::string& sqlite, const std::string& duckdb, Fill fill = Fill::kAnew) {
   const bool oneTable = operation == SetOperation::kDistinct;
   Operation op = Named(name, title, Agreement::kRowCount, oneTable ? fx.rows() : 2 * fx.rows(),
                        oneTable ? std::vector<std::string>{"t"} : std::vector<std::string>{"a", "b"});
@@ -142,12 +142,13 @@ Operation SetOperationOf(Fixture& fx, const std::string& name, const std::string
   op.baseline = [&fx, operation, oneTable] {
     return StdSetQuery(operation, fx.Data(oneTable ? "t" : "a"), fx.Data(oneTable ? "t" : "b"));
   };
-  op.tmptbl = [&fx, operation, oneTable] {
+  op.tmptbl = [&fx, operation, oneTable, fill] {
     if (oneTable) {
-      return DerivedQuery([](CTovTempTable& t) { return t.Distinct(); }, TypesOf(fx.Data("t")), fx.Tmptbl("t"));
+      return DerivedQuery([](CTovTempTable& t) { return t.Distinct(); }, TypesOf(fx.Data("t")), fill,
+                          fx.Tmptbl("t"));
     }
     return DerivedQuery([operation](CTovTempTable& a, CTovTempTable& b) { return ApplySetOperation(operation, a, b); },
-                        TypesOf(fx.Data("a")), fx.Tmptbl("a"), fx.Tmptbl("b"));
+                        TypesOf(fx.Data("a")), fill, fx.Tmptbl("a"), fx.Tmptbl("b"));
   };
   return op;
 }
@@ -226,6 +227,17 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
   ops.push_back(SortOperation(fx, "sort_text", "sort by s", "t", "k, s", "s", {{1}}, SortOrder::kText));
   ops.push_back(SortOperation(fx, "sort_pair_nulls", "sort by (k, s), 20 % nulls", "tn", "k, s", "k, s",
                               kPairKeys, SortOrder::kPairBinary));
+  // Ties whose rows differ: the table replays the engine's decisions.
+  ops.push_back(SortOperation(fx, "sort_k", "sort (k, s) by k alone", "t", "k, s", "k", {{0}},
+                              SortOrder::kFirstColumn));
+  ops.back().agreement = Agreement::kRowCount;  // ties in k may stand in any order
+  // The same sorts on copies of the tables: rows another table shares.
+  ops.push_back(SortOperation(fx, "sort_pair_copy", "sort by (k, s), on a copy", "t", "k, s", "k, s", kPairKeys,
+                              SortOrder::kPairBinary, Fill::kCopy));
+  ops.push_back(SortOperation(fx, "sort_int_random_copy", "sort by integer, random, on a copy", "vr", "v", "v",
+                              {{0}}, SortOrder::kFirstColumn, Fill::kCopy));
+  ops.push_back(SortOperation(fx, "sort_text_copy", "sort by s, on a copy", "t", "k, s", "s", {{1}},
+                              SortOrder::kText, Fill::kCopy));
   {
     const std::size_t keys = std::min(kSearchKeys, n);
     Operation op = Named("search", "Search, " + std::to_string(keys) + " keys", Agreement::kRowCountAndEnds, keys,
@@ -243,7 +255,7 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
     Operation op = Named("isuniq", "isuniq over (k, s)", Agreement::kRowCount, n, {"t"});
     op.note = "SQLite: SELECT DISTINCT, its row count against the table's";
     Query(op, "SELECT DISTINCT k, s FROM t", DuckDbForm::kAllDistinct);
-    op.tmptbl = [&fx] { return IsUniqQuery(fx.Tmptbl("t")); };
+    op.tmptbl = [&fx] { return IsUniqQuery(fx.Tmptbl("t"), Fill::kAnew); };
     op.sqlite = [&fx, sql = op.sqliteSql, n] { return fx.Sqlite("t").AllDistinct(sql, n); };
     op.baseline = [&fx] { return StdAllDistinctQuery(fx.Data("t")); };
     ops.push_back(op);
@@ -276,6 +288,11 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
                                "SELECT k, s FROM (" + numberedA + " INTERSECT " + numberedB + ")",
                                "SELECT k, s FROM a INTERSECT ALL SELECT k, s FROM b"));
   ops.back().note = "SQLite: INTERSECT over rows numbered by row_number()";
+  ops.push_back(SetOperationOf(fx, "distinct_copy", "Distinct over (k, s), on a copy", SetOperation::kDistinct,
+                               "SELECT DISTINCT k, s FROM t", "SELECT DISTINCT k, s FROM t", Fill::kCopy));
+  ops.push_back(SetOperationOf(fx, "except_copy", "Except, on copies", SetOperation::kExcept,
+                               "SELECT k, s FROM a EXCEPT SELECT k, s FROM b",
+                               "SELECT k, s FROM a EXCEPT SELECT k, s FROM b", Fill::kCopy));
   {
     Operation op = Named("projection", "Projection onto (date, time) of 4 columns", Agreement::kRowCountAndEnds, n,
                          {"p"});
@@ -286,7 +303,7 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
     op.tmptbl = [&fx] {
       static const int columns[] = {0, 1};
       return DerivedQuery([](CTovTempTable& p) { return p.Projection(2, columns); },
-                          {ColumnType::kDate, ColumnType::kTime}, fx.Tmptbl("p"));
+                          {ColumnType::kDate, ColumnType::kTime}, Fill::kAnew, fx.Tmptbl("p"));
     };
     ops.push_back(op);
   }

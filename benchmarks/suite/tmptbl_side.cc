@@ -165,15 +165,21 @@ CTovOrderCriterias CriteriaOf(const std::vector<SortKey>& keys) {
 // The sort every operation of the library runs: the whole table, one group.
 void Sort(CTovTempTable& table, const CTovOrderCriterias& criteria, std::int64_t* growthBytes, std::size_t before) {
   table.initSort(criteria, eTovSortGroupsSearchable);
-  table.utl_WaveOrderH(4, 0, table.getRowQty() - 1);
+  table.utl_WaveOrderH(eTovWaveSortRuns, 0, table.getRowQty() - 1);
   if (growthBytes != nullptr) *growthBytes = static_cast<std::int64_t>(HostLiveBytes() - before);
   table.termSort();
 }
 
 }  // namespace
 
-Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys) {
-  CTovTempTable copy(*loaded.table);
+std::unique_ptr<CTovTempTable> OperandOf(const LoadedTable& loaded, Fill fill) {
+  if (fill == Fill::kAnew) return LoadTmptbl(*loaded.source).table;
+  return std::make_unique<CTovTempTable>(*loaded.table);
+}
+
+Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys, Fill fill) {
+  const std::unique_ptr<CTovTempTable> operand = OperandOf(loaded, fill);
+  CTovTempTable& copy = *operand;
   const CTovOrderCriterias criteria = CriteriaOf(keys);
   const std::vector<ColumnType> types = TypesOf(*loaded.source);
   Measured m;
@@ -233,8 +239,9 @@ Measured SearchQuery(const LoadedTable& loaded, const std::vector<SortKey>& sort
   return m;
 }
 
-Measured IsUniqQuery(const LoadedTable& loaded) {
-  CTovTempTable copy(*loaded.table);
+Measured IsUniqQuery(const LoadedTable& loaded, Fill fill) {
+  const std::unique_ptr<CTovTempTable> operand = OperandOf(loaded, fill);
+  CTovTempTable& copy = *operand;
   Measured m;
   const std::size_t before = HostLiveBytes();
   Stopwatch clock;

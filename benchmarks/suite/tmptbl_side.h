@@ -59,11 +59,17 @@ struct SortKey {
   TovULong collation = CTovOrderCriterias::kColumnCollation;
 };
 
-// The timed parts, each on a copy of the loaded table (which shares its
-// rows and keeps the insertion order for the next run).
+// What a timed part works on: a table filled anew from the loaded table's
+// source before the clock (what an engine does: fill, then sort; no other
+// table shares its rows), or a copy of the loaded table (which shares its
+// rows, and keeps the insertion order for the next run).
+enum class Fill { kAnew, kCopy };
+std::unique_ptr<CTovTempTable> OperandOf(const LoadedTable& loaded, Fill fill);
+
+// The timed parts.
 //
-// initSort, utl_WaveOrderH(4, 0, n - 1), termSort, then the scan.
-Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys);
+// initSort, utl_WaveOrderH(eTovWaveSortRuns, 0, n - 1), termSort, then the scan.
+Measured SortQuery(const LoadedTable& loaded, const std::vector<SortKey>& keys, Fill fill);
 // The scan alone, in insertion order or, with keys, after a sort outside
 // the clock.
 Measured ScanQuery(const LoadedTable& loaded, const std::vector<SortKey>* sortedBy);
@@ -72,16 +78,16 @@ Measured ScanQuery(const LoadedTable& loaded, const std::vector<SortKey>* sorted
 // found.
 Measured SearchQuery(const LoadedTable& loaded, const std::vector<SortKey>& sortedBy, const Table& keys);
 // isuniq over every row: Outcome rows 1 when every row is distinct.
-Measured IsUniqQuery(const LoadedTable& loaded);
+Measured IsUniqQuery(const LoadedTable& loaded, Fill fill);
 // Create, StartInsert, an Insert for every row, CommitInsert.
 Measured InsertQuery(const Table& source);
 
-// An operation that hands back a new table, made from copies of the loaded
-// tables by `make` (which gets them as CTovTempTable&); the result is
-// scanned reading every column of `resultTypes`, then deleted.
+// An operation that hands back a new table, made from operands of the
+// loaded tables (OperandOf) by `make` (which gets them as CTovTempTable&);
+// the result is scanned reading every column of `resultTypes`, then deleted.
 template <typename Make, typename... Loaded>
-Measured DerivedQuery(Make make, const std::vector<ColumnType>& resultTypes, const Loaded&... loaded) {
-  auto copies = std::make_tuple(std::make_unique<CTovTempTable>(*loaded.table)...);
+Measured DerivedQuery(Make make, const std::vector<ColumnType>& resultTypes, Fill fill, const Loaded&... loaded) {
+  auto copies = std::make_tuple(OperandOf(loaded, fill)...);
   Measured m;
   const std::size_t before = HostLiveBytes();
   Stopwatch clock;

@@ -159,7 +159,9 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // column alone succeeds and leaves the rows as they were.
 
   // Opens a sorting phase with a copy of `criteria`: clears every mark and,
-  // for the group modes, marks the last row. False on a table not filled.
+  // for the group modes, marks the last row. False on a table not filled;
+  // on a table whose sort engine lost its stacks to the allocator (it could
+  // sort nothing), 40968 (thrown, or false) and the table unchanged.
   ETovBoolean initSort(const CTovOrderCriterias& criteria, ETovSorting mode);
   // Closes it: clears the marks; the table is searchable afterwards.
   ETovBoolean termSort();
@@ -170,7 +172,10 @@ class TMPTBL_API CTovTempTable : public CTovObject, public CTovOrder {
   // range.
   ETovBoolean getboundsG(TovLong* lo, TovLong* hi);
   // The first marked position at or after *lo, into *hi (the mark stays);
-  // false, with *hi the last row, when none follows.
+  // false, with *hi the last row, when none follows. *hi is read on entry
+  // too: *lo above it (or below 0), or a table not sorting, is refused with
+  // false and nothing changed; so set *hi to the last row (or any bound at
+  // or past *lo) before each call.
   ETovBoolean getboundsM(TovLong* lo, TovLong* hi);
 
   // --- Search and uniqueness -------------------------------------------------

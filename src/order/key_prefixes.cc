@@ -307,8 +307,8 @@ void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi, Ranking rankin
     std::uint64_t prefix = 0;
     p->keys[q] = EncodePrefix(*p->plan, RowDirAddress(dir, q), &prefix) ? prefix : 0;
   }
-  if (ranking == Ranking::kWhole) {
-    p->ranking = RankGroup(impl, *p->plan, p->keys, p->ranks, lo, hi);
+  if (ranking != Ranking::kTies) {
+    p->ranking = RankGroup(impl, *p->plan, p->keys, p->ranks, lo, hi, ranking == Ranking::kWholeTwins);
     p->ranked = p->ranking.ranked;
   } else {
     p->ranked = RankTies(impl, *p->plan, p->keys, p->ranks, lo, hi);
@@ -346,10 +346,10 @@ bool PrefixesComparable(const TempTableImpl* a, const TempTableImpl* b) {
   if (!PrefixesCurrent(a) || !PrefixesCurrent(b)) return false;
   // Current prefixes were built under the plans kept with them.
   const PrefixPlan &pa = *a->prefixes->plan, &pb = *b->prefixes->plan;
-  if (pa.count != pb.count) return false;
+  if (pa.count != pb.count || pa.packedKey != pb.packedKey || pa.sortKey != pb.sortKey) return false;
   for (int k = 0; k < pa.count; ++k) {
     const PrefixKey &x = pa.keys[k], &y = pb.keys[k];
-    if (x.descending || y.descending || x.collation != y.collation ||
+    if (x.descending || y.descending || x.collation != y.collation || x.hostKey != y.hostKey ||
         x.column->storageClass != y.column->storageClass || x.column->offset != y.column->offset) {
       return false;
     }

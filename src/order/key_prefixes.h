@@ -92,7 +92,11 @@ void ReservePrefixes(TempTableImpl* impl);
 // any row. Ties are ranked where a sample shows them, or, for a group that
 // the table will order itself (`wholeRanking`: order/ranked_sort.h), every
 // position is ranked. REQUIRES: 0 <= lo <= hi < rowCount.
-enum class Ranking { kTies, kWhole };
+enum class Ranking {
+  kTies,         // where a sample shows ties
+  kWhole,        // every position
+  kWholeTwins,   // every position, rows found equal checked byte for byte too
+};
 void PreparePrefixes(TempTableImpl* impl, TovLong lo, TovLong hi, Ranking ranking = Ranking::kTies);
 
 // Whether prefixes are built and read at all (tests turn them off).

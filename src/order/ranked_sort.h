@@ -40,4 +40,13 @@ bool SortGroupByRanks(CTovOrder& engine, TovLong s, TovLong e, bool reportRuns, 
 void EnableRankedSort(bool on);
 void EnableRankedOrderApplied(bool on);
 
+// For tests: how many groups the calling thread's sorts ordered each way.
+struct RankedSortCounts {
+  std::int64_t inOrder = 0;   // already in order: nothing moved
+  std::int64_t reversed = 0;  // in reverse order: reversed
+  std::int64_t applied = 0;   // the ranked order applied
+  std::int64_t replayed = 0;  // the engine's algorithm replayed over the ranks
+};
+RankedSortCounts& RankedSortCountsOfThisThread();
+
 }  // namespace tmptbl

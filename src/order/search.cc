@@ -286,7 +286,11 @@ class KeySearch {
       }
       if (!key_.StoredForm(static_cast<unsigned>(k), &keys[k])) return;
     }
-    usePrefixes_ = EncodeKeyPrefix(plan, keys, &keyPrefix_);
+    int whole = 0;
+    usePrefixes_ = EncodeKeyPrefix(plan, keys, &keyPrefix_, &whole);
+    // A key whose prefix holds every criterion whole is matched by an equal
+    // row prefix alone (rows that share a prefix share its fields).
+    keyWhole_ = usePrefixes_ && whole == plan.count && static_cast<unsigned>(plan.count) == key_.used();
   }
 
   // The row at position p against the key: negative when the row sorts
@@ -294,7 +298,7 @@ class KeySearch {
   int CompareRow(TovLong p) {
     if (usePrefixes_ && PrefixAt(impl_, p)) {
       const int order = ComparePrefixWords(impl_->prefixes->keys[p], keyPrefix_);
-      if (order != 0) return order;
+      if (order != 0 || keyWhole_) return order;
       FetchTiedRows(p);
     }
     const unsigned char* row = RowDirAddress(impl_->directory, p);
@@ -384,6 +388,7 @@ class KeySearch {
   TempTableImpl* impl_;
   const KeyRows& key_;
   bool usePrefixes_ = false;
+  bool keyWhole_ = false;  // the key's prefix holds every criterion whole
   std::uint64_t keyPrefix_ = 0;
   TovLong fetchedLo_ = 0, fetchedHi_ = -1;  // the rows FetchTiedRows last asked for
   bool stretchFetched_ = false;

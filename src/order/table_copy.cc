@@ -40,6 +40,8 @@ TempTableImpl* CopyImpl(const TempTableImpl* source) {
         if (source->storage != nullptr) {
           copy->storage = ShareHandle(*source->storage);
           if (copy->storage == nullptr) return op.Leave(nullptr);
+          // The copy references the source's rows from here on.
+          if (copy->directory != nullptr && copy->directory->rowCount > 0) copy->storage->state()->rowsShared = true;
         }
         if (source->descriptor != nullptr) {
           copy->descriptor = ShareHandle(*source->descriptor);

@@ -17,6 +17,7 @@
 #include "order/key_prefixes.h"
 #include "order/row_compare.h"
 #include "order/table_sort.h"
+#include "storage/arena.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
 #include "storage/table_impl.h"
@@ -25,6 +26,16 @@ namespace tmptbl {
 namespace {
 
 bool ValidPosition(const RowDirectory* dir, TovLong p) { return p >= 0 && p < dir->rowCount; }
+
+// How a group the engine fetches is ranked: a table that is no derived
+// class's ranks it whole, for its own sort of it (order/ranked_sort.h), and
+// watches for twins where no other table references its rows.
+Ranking RankingOf(const CTovTempTable& table) {
+  if (typeid(table) != typeid(CTovTempTable)) return Ranking::kTies;
+  const TempTableImpl* impl = TableAccess::Impl(table);
+  const StorageState* arena = impl->storage != nullptr ? impl->storage->state() : nullptr;
+  return arena != nullptr && RowsReachableFromOneTable(*arena) ? Ranking::kWholeTwins : Ranking::kWhole;
+}
 
 // Whether a comparison walks the rows in order (the engine's run report
 // compares each row with the next): the rows it will read are fetched ahead
@@ -143,8 +154,7 @@ int CTovTempTable::getbounds(TovLong* lo, TovLong* hi) {
   // memory initSort took (a host code goes on as from a comparison). A
   // table that is no derived class's ranks the group whole: it may then
   // order the group itself (order/ranked_sort.h).
-  const bool own = typeid(*this) == typeid(CTovTempTable);
-  PreparePrefixes(impl_, s, e, own ? Ranking::kWhole : Ranking::kTies);
+  PreparePrefixes(impl_, s, e, RankingOf(*this));
   return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "order/criteria_access.h"
 #include "order/key_prefixes.h"
@@ -80,8 +81,14 @@ std::int64_t SortPositionsByPrefix(const std::uint64_t* keys, TovLong lo, TovLon
 // and ranks being written.
 class Ranker {
  public:
-  Ranker(const TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks)
-      : impl_(impl), plan_(plan), keys_(keys), ranks_(ranks) {}
+  // With `watchTwins`, rows found equal are also checked equal in every
+  // written byte, while they are at hand (twinsIdentical()).
+  Ranker(const TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
+         bool watchTwins = false)
+      : impl_(impl), plan_(plan), keys_(keys), ranks_(ranks), watchTwins_(watchTwins) {}
+
+  // Whether every two rows given one rank so far are the same bytes.
+  bool twinsIdentical() const { return twinsIdentical_; }
 
   // Ranks one run of positions whose prefixes are equal; `spare` has room
   // for as many.
@@ -162,11 +169,22 @@ class Ranker {
       } else {
         const int c = Compare(run[t - 1], run[t]);
         if (c > 0) return false;
-        if (c < 0) ++rank;
+        if (c < 0) {
+          ++rank;
+        } else {
+          WatchTwins(run[t - 1], run[t]);
+        }
       }
       ranks_[run[t]] = rank;
     }
     return true;
+  }
+
+  // Two rows given one rank: whether they are the same bytes, asked only
+  // while every pair so far was.
+  void WatchTwins(std::uint32_t i, std::uint32_t j) {
+    if (!watchTwins_ || !twinsIdentical_) return;
+    twinsIdentical_ = StoredRowsIdentical(*impl_->descriptor->state(), Row(i), Row(j));
   }
 
   // Whether every row of the run equals the first in criterion k. A packed
@@ -251,6 +269,7 @@ class Ranker {
     if (restart < 0) return false;
     if (!Compares(static_cast<unsigned>(restart))) {  // nothing left to compare: the rows are equal
       for (std::int64_t t = 0; t < count; ++t) ranks_[run[t]] = 0;
+      for (std::int64_t t = 1; t < count; ++t) WatchTwins(run[t - 1], run[t]);
       Flag(run, count, word);
       return true;
     }
@@ -299,6 +318,8 @@ class Ranker {
   PrefixPlan later_;
   unsigned laterFirst_ = 0;
   bool laterPlanned_ = false, laterUsable_ = false;
+  const bool watchTwins_;
+  bool twinsIdentical_ = true;
 };
 
 }  // namespace
@@ -308,7 +329,7 @@ void ReserveRankMemory(TempTableImpl* impl, std::int64_t rows) {
   ReleaseRankMemory(impl);
   if (rows < kRankMinRows) return;
   impl->sortScratch = static_cast<std::uint32_t*>(
-      TovMemoryMalloc(static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t)));
+      TovMemoryMalloc(static_cast<std::size_t>(rows) * kRankWordsPerRow * sizeof(std::uint32_t)));
   if (impl->sortScratch != nullptr) impl->sortScratchRows = rows;
 }
 
@@ -327,15 +348,28 @@ bool HasRankMemory(const TempTableImpl* impl, std::int64_t rows) {
 
 // Sorts the present positions of lo..hi by prefix into the working memory
 // and ranks each run of equal prefixes. The sorted positions, and how many.
+// How the present positions come into prefix order before their runs are
+// ranked: by the radix sort, or, when the prefixes already stand in order
+// (or in reverse order) with ties among them, as they stand (or reversed).
+enum class Arrange { kRadix, kAsTheyStand, kReversed };
+
 std::int64_t SortAndRank(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
-                         TovLong lo, TovLong hi, std::uint32_t** sortedOut) {
+                         TovLong lo, TovLong hi, std::uint32_t** sortedOut, bool* twinsIdentical = nullptr,
+                         Arrange arrange = Arrange::kRadix) {
   const std::int64_t rows = std::int64_t{hi} - lo + 1;
   std::uint32_t* a = impl->sortScratch;
   std::uint32_t* b = a + rows;
-  std::uint32_t* sorted = nullptr;
-  const std::int64_t count = SortPositionsByPrefix(keys, lo, hi, a, b, &sorted);
+  std::uint32_t* sorted = a;
+  std::int64_t count = rows;
+  if (arrange == Arrange::kRadix) {
+    count = SortPositionsByPrefix(keys, lo, hi, a, b, &sorted);
+  } else {
+    for (std::int64_t t = 0; t < rows; ++t) {
+      a[t] = static_cast<std::uint32_t>(arrange == Arrange::kAsTheyStand ? lo + t : hi - t);
+    }
+  }
   std::uint32_t* spare = sorted == a ? b : a;
-  Ranker ranker(impl, plan, keys, ranks);
+  Ranker ranker(impl, plan, keys, ranks, twinsIdentical != nullptr);
   // The walk reads positions in the order of their prefixes, at random
   // places of the prefixes, the directory and the rows: the prefix and the
   // directory entry are fetched twice as far ahead as the row they lead to.
@@ -356,17 +390,29 @@ std::int64_t SortAndRank(TempTableImpl* impl, const PrefixPlan& plan, std::uint6
     start = end;
   }
   *sortedOut = sorted;
+  if (twinsIdentical != nullptr) *twinsIdentical = ranker.twinsIdentical();
   return count;
 }
 
-// Whether every position of lo..hi has a prefix, each above (`up`) or below
-// the one before.
-bool StrictlyMonotone(const std::uint64_t* keys, TovLong lo, TovLong hi, bool up) {
+// How the prefixes of lo..hi stand, when every position has one.
+struct Standing {
+  bool rising = true;   // none below the one before
+  bool falling = true;  // none above the one before
+  bool ties = false;    // two neighbours equal
+};
+
+// How the prefixes stand; nullopt when a position has none.
+std::optional<Standing> StandingOf(const std::uint64_t* keys, TovLong lo, TovLong hi) {
+  Standing standing;
   for (TovLong q = lo; q <= hi; ++q) {
-    if ((keys[q] & kPrefixPresent) == 0) return false;
-    if (q > lo && (up ? keys[q] <= keys[q - 1] : keys[q] >= keys[q - 1])) return false;
+    if ((keys[q] & kPrefixPresent) == 0) return std::nullopt;
+    if (q == lo) continue;
+    standing.rising = standing.rising && keys[q] >= keys[q - 1];
+    standing.falling = standing.falling && keys[q] <= keys[q - 1];
+    standing.ties = standing.ties || keys[q] == keys[q - 1];
+    if (!standing.rising && !standing.falling) break;  // neither: the radix sort orders them
   }
-  return true;
+  return standing;
 }
 
 }  // namespace
@@ -384,21 +430,31 @@ bool RankTies(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, 
 }
 
 GroupRanking RankGroup(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
-                       TovLong lo, TovLong hi) {
+                       TovLong lo, TovLong hi, bool watchTwins) {
   GroupRanking ranking;
   const std::int64_t rows = std::int64_t{hi} - lo + 1;
   if (!HasRankMemory(impl, rows)) return ranking;
-  if (StrictlyMonotone(keys, lo, hi, true)) {
-    ranking.order = GroupOrder::kInOrder;
-    return ranking;
-  }
-  if (StrictlyMonotone(keys, lo, hi, false)) {
-    ranking.order = GroupOrder::kReversed;
-    return ranking;
+  const std::optional<Standing> standing = StandingOf(keys, lo, hi);
+  Arrange arrange = Arrange::kRadix;
+  if (standing && standing->rising) {
+    if (!standing->ties) {
+      ranking.order = GroupOrder::kInOrder;
+      return ranking;
+    }
+    arrange = Arrange::kAsTheyStand;  // only the runs of ties to order
+  } else if (standing && standing->falling) {
+    if (!standing->ties) {
+      ranking.order = GroupOrder::kReversed;
+      return ranking;
+    }
+    arrange = Arrange::kReversed;
   }
   std::uint32_t* sorted = nullptr;
-  const std::int64_t count = SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted);
+  bool twins = false;
+  const std::int64_t count =
+      SortAndRank(impl, plan, keys, ranks, lo, hi, &sorted, watchTwins ? &twins : nullptr, arrange);
   ranking.ranked = true;
+  ranking.twinsIdentical = twins;
   if (count != rows) return ranking;  // a position without prefix
   // Each run's ranks count within it; over the group they count the
   // distinct rows before, which orders the rows across runs too.

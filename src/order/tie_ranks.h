@@ -34,9 +34,15 @@ struct PrefixPlan;
 // that equal prefixes are decided by the ranks.
 inline constexpr std::uint64_t kPrefixExact = 1;
 
-// Takes the working memory for ranking rows up to `rows` (two 32-bit
-// positions a row), unless the table holds enough; without memory the table
-// has none, and sorts rank nothing. Host codes from the allocator pass on.
+// The sort's working memory, in 32-bit words a row: the positions in prefix
+// order, then two words a row that the radix sort, the run sorts, the
+// replayed engine's items and the table's own permutation take in turn.
+inline constexpr std::int64_t kRankWordsPerRow = 3;
+
+// Takes the working memory for ranking rows up to `rows`
+// (kRankWordsPerRow words a row), unless the table holds enough; without
+// memory the table has none, and sorts rank nothing. Host codes from the
+// allocator pass on.
 void ReserveRankMemory(TempTableImpl* impl, std::int64_t rows);
 // Gives the working memory back (the sorting phase is over).
 void ReleaseRankMemory(TempTableImpl* impl);
@@ -64,6 +70,8 @@ struct GroupRanking {
   GroupOrder order = GroupOrder::kUnknown;
   bool ranked = false;               // runs of tied prefixes were ranked (some may not be)
   bool distinct = false;             // kRanked: no two positions share a rank
+  bool twinsIdentical = false;       // kRanked, when watched: positions that share a rank
+                                     // hold rows equal in every written byte
   std::uint32_t* sorted = nullptr;   // kRanked: the positions in rank order
                                      // (into the sort's working memory)
 };
@@ -74,9 +82,11 @@ struct GroupRanking {
 // one, and ranks order the rows as the comparison does). Where the prefixes
 // already stand in order, or in reverse order, nothing is ranked. A group
 // with a position without prefix, or a run found out of order, gives
-// kUnknown (its flags and ranks still as RankTies leaves them). Host codes
-// pass on as from RankTies.
+// kUnknown (its flags and ranks still as RankTies leaves them). With
+// `watchTwins`, rows found equal are checked equal in every written byte too
+// (StoredRowsIdentical), while the ranking has them at hand. Host codes pass
+// on as from RankTies.
 GroupRanking RankGroup(TempTableImpl* impl, const PrefixPlan& plan, std::uint64_t* keys, std::uint32_t* ranks,
-                       TovLong lo, TovLong hi);
+                       TovLong lo, TovLong hi, bool watchTwins);
 
 }  // namespace tmptbl

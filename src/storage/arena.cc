@@ -21,6 +21,7 @@ StorageState* TakeState() {
   state->bytesLeft = 0;
   state->refCount = 1;
   state->updates = 0;
+  state->rowsShared = false;
   return state;
 }
 

@@ -44,7 +44,16 @@ struct StorageState {
   TovULong refCount;        // handles sharing this state
   std::uint64_t updates;    // updateColumn calls through any table sharing the arena:
                             // what was computed from the stored rows is stale once it moves
+  bool rowsShared;          // a second table was given references to rows of the arena (a
+                            // copy, a derived table's rows): which of two equal rows stands
+                            // where may be seen through it
 };
+
+// Whether any table but one holding a handle on the arena may reference its
+// rows: no other handle, or no reference ever handed to another table.
+inline bool RowsReachableFromOneTable(const StorageState& state) {
+  return state.refCount == 1 || !state.rowsShared;
+}
 
 // A counted handle on a StorageState. A handle without state (its
 // construction found no memory) fails every allocation made through it.

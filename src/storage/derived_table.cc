@@ -85,6 +85,10 @@ ResultBuilder::ResultBuilder(CTovTempTable& result) : impl_(TableAccess::Impl(re
 }
 
 bool ResultBuilder::Append(const unsigned char* row, TovLong times) {
+  // A result sharing its arena with an operand references rows another
+  // table holds too.
+  StorageState* arena = impl_->storage != nullptr ? impl_->storage->state() : nullptr;
+  if (times > 0 && arena != nullptr && arena->refCount > 1) arena->rowsShared = true;
   for (TovLong k = 0; k < times; ++k) {
     if (RowDirAppend(impl_->directory, row) != eTovTrue) return false;
   }

@@ -33,8 +33,8 @@ struct TempTableImpl {
   std::uint16_t sortMode;          // sorting mode word (table sorting)
   std::uint32_t keysGeneration;    // moves whenever the sort keys or the sorting phase change
   KeyPrefixes* prefixes;           // owned: one host block (order/key_prefixes.h); may be null
-  std::uint32_t* sortScratch;      // owned: one host block, a sort's working memory
-                                   // (order/tie_ranks.h); may be null
+  std::uint32_t* sortScratch;      // owned: one host block, a sort's working memory,
+                                   // 3 words a row (order/tie_ranks.h); may be null
   std::int64_t sortScratchRows;    // rows the working memory has room for
 };
 

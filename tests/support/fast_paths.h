@@ -10,40 +10,37 @@
 
 namespace tmptbl_test {
 
-// Key prefixes neither built nor read while it lives.
-struct PrefixesOff {
-  PrefixesOff() { tmptbl::EnableKeyPrefixes(false); }
-  ~PrefixesOff() { tmptbl::EnableKeyPrefixes(true); }
-  PrefixesOff(const PrefixesOff&) = delete;
-  PrefixesOff& operator=(const PrefixesOff&) = delete;
+// A fast path turned off while it lives, by the switch that turns it on
+// and off.
+template <void (*kEnable)(bool)>
+class FastPathOff {
+ public:
+  FastPathOff() { kEnable(false); }
+  ~FastPathOff() { kEnable(true); }
+  FastPathOff(const FastPathOff&) = delete;
+  FastPathOff& operator=(const FastPathOff&) = delete;
 };
 
-// The host's packed sort key taken away while it lives: packed numbers get
-// the prefix of their double, as from a host without TovPackedSortKey.
-struct PackedSortKeyOff {
-  PackedSortKeyOff() { tmptbl::OverrideHostPackedSortKey(nullptr); }
-  ~PackedSortKeyOff() { tmptbl::RestoreHostPackedSortKey(); }
-  PackedSortKeyOff(const PackedSortKeyOff&) = delete;
-  PackedSortKeyOff& operator=(const PackedSortKeyOff&) = delete;
-};
+// The host's packed sort key given or taken away: without it packed numbers
+// get the prefix of their double, as from a host without TovPackedSortKey.
+inline void EnablePackedSortKey(bool on) {
+  if (on) {
+    tmptbl::RestoreHostPackedSortKey();
+  } else {
+    tmptbl::OverrideHostPackedSortKey(nullptr);
+  }
+}
 
-// The table's own sort of a group it ranked whole turned off: every group
-// goes through the engine and the table's virtual operations.
-struct RankedSortOff {
-  RankedSortOff() { tmptbl::EnableRankedSort(false); }
-  ~RankedSortOff() { tmptbl::EnableRankedSort(true); }
-  RankedSortOff(const RankedSortOff&) = delete;
-  RankedSortOff& operator=(const RankedSortOff&) = delete;
-};
-
+// Key prefixes neither built nor read.
+using PrefixesOff = FastPathOff<tmptbl::EnableKeyPrefixes>;
+// As from a host without TovPackedSortKey.
+using PackedSortKeyOff = FastPathOff<EnablePackedSortKey>;
+// The table's own sort of a group it ranked whole: every group goes through
+// the engine and the table's virtual operations.
+using RankedSortOff = FastPathOff<tmptbl::EnableRankedSort>;
 // The ranked sort without applying the ranked order: it replays the
 // engine's algorithm over the ranks everywhere.
-struct RankedOrderNotApplied {
-  RankedOrderNotApplied() { tmptbl::EnableRankedOrderApplied(false); }
-  ~RankedOrderNotApplied() { tmptbl::EnableRankedOrderApplied(true); }
-  RankedOrderNotApplied(const RankedOrderNotApplied&) = delete;
-  RankedOrderNotApplied& operator=(const RankedOrderNotApplied&) = delete;
-};
+using RankedOrderNotApplied = FastPathOff<tmptbl::EnableRankedOrderApplied>;
 
 // The aggregates' fast paths turned off: every aggregate takes the plain
 // walk, the cursor moved to each row and the row read through getColumn.

@@ -1,6 +1,5 @@
 // Runs the built tmptbl program (its path in TMPTBL_TOOL) with arguments,
-// capturing its standard output, standard error and exit status; and a
-// scratch folder for files a test writes.
+// capturing its standard output, standard error and exit status.
 #pragma once
 
 #include <fcntl.h>
@@ -9,11 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/scratch_folder.h"
 
 namespace tooltest {
 
@@ -23,58 +21,35 @@ struct ToolRun {
   std::string err;
 };
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The program's argument vector: its path, `args`, a null; the strings are
+// kept in `storage`, which must outlive the vector.
+inline std::vector<char*> ToolArgv(const std::vector<std::string>& args,
+                                   std::vector<std::string>* storage) {
+  *storage = {TMPTBL_TOOL};
+  storage->insert(storage->end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : *storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
 }
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() /
-              (name + "." + std::to_string(getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `bytes` to a file named `name` in the folder; its path.
-  std::string File(const std::string& name, const std::string& bytes) const {
-    WriteFile(path_ / name, bytes);
-    return (path_ / name).string();
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Runs tmptbl with `args`; its output and errors go through files in
-// `scratch` (its output to `outputPath` instead, when given).
+// `scratch` (its output to `outputPath` instead, when given; its standard
+// input from `inputPath`, when given).
 inline ToolRun RunTool(const std::vector<std::string>& args, const ScratchFolder& scratch,
-                       const std::string& outputPath = "") {
+                       const std::string& outputPath = "", const std::string& inputPath = "") {
   const std::string outPath =
       outputPath.empty() ? (scratch.path() / "stdout").string() : outputPath;
   const std::string errPath = (scratch.path() / "stderr").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!inputPath.empty()) posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  // Appending: an output file that is also an input is not emptied first.
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | (outputPath.empty() ? O_TRUNC : O_APPEND), 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> all = {TMPTBL_TOOL};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> storage;
+  std::vector<char*> argv = ToolArgv(args, &storage);
   ToolRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, TMPTBL_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
@@ -99,11 +74,8 @@ inline std::string RunToolOnTerminal(const std::vector<std::string>& args,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
-  std::vector<std::string> all = {TMPTBL_TOOL};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> storage;
+  std::vector<char*> argv = ToolArgv(args, &storage);
   std::string shown;
   pid_t pid = 0;
   if (posix_spawn(&pid, TMPTBL_TOOL, &actions, nullptr, argv.data(), environ) == 0) {

@@ -3,6 +3,9 @@
 
 #include <csv.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "KySqlDataText.h"
 
 namespace tbltool {
@@ -17,7 +20,7 @@ bool NeedsQuotes(const std::string& text) {
 
 }  // namespace
 
-CsvWriter::CsvWriter(std::FILE* out) : out_(out) {}
+CsvWriter::CsvWriter(std::FILE* out, bool typedHeader) : out_(out), typedHeader_(typedHeader) {}
 
 // What was not flushed is dropped: a command that fails writes nothing more.
 CsvWriter::~CsvWriter() = default;
@@ -30,7 +33,7 @@ void CsvWriter::Separator() {
 void CsvWriter::Header(const std::vector<ColumnSpec>& columns) {
   for (const ColumnSpec& column : columns) {
     Separator();
-    const std::string field = HeaderField(column);
+    const std::string field = HeaderField(column, typedHeader_);
     if (NeedsQuotes(field)) {
       quoted_.resize(field.size() * 2 + 2);
       quoted_.resize(csv_write(quoted_.data(), quoted_.size(), field.data(), field.size()));
@@ -96,11 +99,13 @@ bool CsvWriter::AllRows(CTovTempTable& table, const std::vector<ColumnSpec>& col
 }
 
 bool CsvWriter::Flush() {
+  errno = 0;
   if (!buffer_.empty() && !failed_) {
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) failed_ = true;
   }
   buffer_.clear();
-  if (std::fflush(out_) != 0 || std::ferror(out_) != 0) failed_ = true;
+  if (!failed_ && (std::fflush(out_) != 0 || std::ferror(out_) != 0)) failed_ = true;
+  if (failed_ && error_.empty()) error_ = errno != 0 ? std::strerror(errno) : "a write failed";
   return !failed_;
 }
 

@@ -1,7 +1,8 @@
 // CsvWriter: tables and rows written as the command's CSV, in the forms its
-// reader takes back: a header of `name:type` fields, NULL as an empty
-// field, the empty text as "", text quoted (by libcsv) when it holds a
-// comma, a quote or a line break, lines ended by LF.
+// reader takes back: a header of `name:type` fields (or of the names alone,
+// for a plain header), NULL as an empty field, the empty text as "", text
+// quoted (by libcsv) when it holds a comma, a quote or a line break, lines
+// ended by LF.
 #pragma once
 
 #include <cstdio>
@@ -20,7 +21,8 @@ class CsvWriter {
   // Writes to `out` (not owned) in blocks of a megabyte; what is left when
   // the writer goes without a Flush is dropped, so that a failing command
   // writes no partial output below that.
-  explicit CsvWriter(std::FILE* out);
+  // `typedHeader`: the header spells `name:type`; else the names alone.
+  explicit CsvWriter(std::FILE* out, bool typedHeader = true);
   ~CsvWriter();
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
@@ -37,14 +39,18 @@ class CsvWriter {
                   const std::vector<ValuePtr>& scratch);
   // Every row of the table, from First on.
   bool AllRows(CTovTempTable& table, const std::vector<ColumnSpec>& columns);
-  // Writes what is buffered; false when the output refused it.
+  // Writes what is buffered; false when the output refused it, and error()
+  // then says why (the system's reason).
   bool Flush();
+  const std::string& error() const { return error_; }
 
  private:
   void Separator();
 
   std::FILE* out_;
+  const bool typedHeader_;
   std::string buffer_;
+  std::string error_;
   std::string form_;    // a value's text form, reused
   std::string quoted_;  // the quoted form, reused
   bool lineStarted_ = false;

@@ -10,8 +10,11 @@ namespace tbltool {
 enum ExitStatus : int {
   kExitOk = 0,
   kExitFailed = 1,    // a failure code of the library, or the output refused
+  kExitNotUnique = 1, // unique found two rows equal on the columns
   kExitBadInput = 2,  // bad input or a usage error
   kExitNoMatch = 3,   // search found no row
+  // An interruption ends the run with 128 + the signal's number
+  // (interruption.h): 130 for Ctrl-C, 143 for SIGTERM.
 };
 
 struct CommandFailure {

@@ -5,30 +5,16 @@
 // it, and is reported the same way.
 #include "commands.h"
 
-#include "KySqlDataText.h"
+#include <memory>
+
+#include "inputs.h"
 #include "keys.h"
+#include "output_file.h"
+#include "sorting.h"
 #include "tmptbl/error_codes.h"
 
 namespace tbltool {
 namespace {
-
-// Sorts the whole table by `keys`; searchable afterwards.
-void SortByKeys(CTovTempTable& table, const std::vector<SortKey>& keys) {
-  const TovLong rows = table.getRowQty();
-  if (rows <= 0) return;
-  // A table made while memory was short may lack its sort engine's stacks:
-  // it then sorts nothing and utl_WaveOrderH answers as for a sorted table.
-  // utl_WaveOrderM tells, answering 0 for such an engine.
-  if (table.utl_WaveOrderM(0, 0) != 1) {
-    throw Refused("sort (its sort engine has no stacks: memory was short when the table was made)");
-  }
-  const CTovOrderCriterias criteria = CriteriaFor(keys);
-  if (table.initSort(criteria, eTovSortGroupsSearchable) != eTovTrue) throw Refused("sort");
-  // Mode 1 sorts the one group and answers the position past it; anything
-  // else (an engine without its stacks) sorted nothing.
-  if (table.utl_WaveOrderH(1, 0, rows - 1) != rows) throw Refused("sort");
-  if (table.termSort() != eTovTrue) throw Refused("end the sort");
-}
 
 int Sort(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& out,
          RunStats& stats) {
@@ -59,7 +45,7 @@ KeyRow BuildKeyRow(const LoadedTable& t, const std::vector<SearchKey>& keys) {
     CTovData* value = key.values.back().get();
     if (value == nullptr) throw kTovNoMemory;
     if (!keys[k].null) {
-      const ETovBoolean read = TovValueFromText(value, keys[k].text.data(), keys[k].text.size());
+      const ETovBoolean read = ReadValue(column.type, value, keys[k].text.data(), keys[k].text.size());
       if (read == eTovUnknown) throw kTovNoMemory;
       if (read != eTovTrue) throw UsageError("--key: " + DescribeRefusal(column, keys[k].text));
     }
@@ -68,6 +54,36 @@ KeyRow BuildKeyRow(const LoadedTable& t, const std::vector<SearchKey>& keys) {
   return key;
 }
 
+std::vector<ValuePtr> ScratchValues(const std::vector<ColumnSpec>& columns) {
+  std::vector<ValuePtr> scratch;
+  for (const ColumnSpec& column : columns) {
+    scratch.push_back(NewValue(column.type));
+    if (scratch.back() == nullptr) throw kTovNoMemory;
+  }
+  return scratch;
+}
+
+// The row at the cursor, read into `scratch`.
+void ReadRow(CTovTempTable& table, const std::vector<ValuePtr>& scratch) {
+  for (std::size_t k = 0; k < scratch.size(); ++k) {
+    if (table.getColumn(static_cast<int>(k), scratch[k].get()) != eTovTrue) throw Refused("read a row");
+  }
+}
+
+// Whether the row read into `scratch` equals the key on every key column,
+// as Search compares: under the column's collation, a NULL key equal to a
+// NULL.
+bool MatchesKey(const std::vector<SearchKey>& keys, const KeyRow& key,
+                const std::vector<ValuePtr>& scratch) {
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const CTovData& stored = *scratch[static_cast<std::size_t>(keys[k].column)];
+    if (key.values[k]->isEqual(&stored) != eTovTrue) return false;
+  }
+  return true;
+}
+
+// The first row with the key values; with --all every one, which the sort
+// by the keys puts after it.
 int Search(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& out,
            RunStats& stats) {
   LoadedTable& t = tables[0];
@@ -81,15 +97,25 @@ int Search(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& 
   stats.StartOperation();
   SortByKeys(*t.table, order);
   const bool found = RowCount(*t.table) != 0 && t.table->Search(*key.row) == eTovTrue;
-  stats.EndOperation(found ? 1 : 0);
   out.Header(t.columns);
-  if (!found) return kExitNoMatch;
-  std::vector<ValuePtr> scratch;
-  for (const ColumnSpec& column : t.columns) {
-    scratch.push_back(NewValue(column.type));
-    if (scratch.back() == nullptr) throw kTovNoMemory;
+  if (!found) {
+    stats.EndOperation(0);
+    return kExitNoMatch;
   }
-  if (!out.CurrentRow(*t.table, t.columns, scratch)) throw Refused("read a row");
+  const std::vector<ValuePtr> scratch = ScratchValues(t.columns);
+  std::uint64_t written = 0;
+  for (bool more = true; more;) {
+    ReadRow(*t.table, scratch);
+    for (std::size_t k = 0; k < scratch.size(); ++k) out.Field(*scratch[k], t.columns[k].type);
+    out.EndLine();
+    ++written;
+    more = call.all && t.table->Next() == eTovTrue;
+    if (more) {
+      ReadRow(*t.table, scratch);
+      more = MatchesKey(keys, key, scratch);
+    }
+  }
+  stats.EndOperation(written);
   return kExitOk;
 }
 
@@ -133,6 +159,29 @@ LoadedTable SelectColumns(LoadedTable& t, const std::vector<int>& chosen) {
   return result;
 }
 
+// Whether two neighbouring rows are equal in every column (a NULL equal to
+// nothing), as isuniq compares them: after isuniq the rows are in order of
+// every column, so duplicates neighbour each other.
+bool NeighboursEqual(CTovTempTable& table, const std::vector<ColumnSpec>& columns) {
+  std::vector<ValuePtr> before = ScratchValues(columns), row = ScratchValues(columns);
+  bool first = true;
+  for (bool more = table.First() == eTovTrue; more; more = table.Next() == eTovTrue) {
+    ReadRow(table, row);
+    bool equal = !first;
+    for (std::size_t k = 0; equal && k < row.size(); ++k) {
+      equal = row[k]->isNull() != eTovTrue && row[k]->isEqual(before[k].get()) == eTovTrue;
+    }
+    if (equal) return true;
+    std::swap(before, row);
+    first = false;
+  }
+  return false;
+}
+
+// true, exit 0, when no two rows are equal on the columns; false, exit 1,
+// when some are, so that a script can test it. When the account gives
+// failure results, isuniq's false is also its failure: a false is taken
+// only when the rows it sorted show the duplicates.
 int Unique(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& out,
            RunStats& stats) {
   LoadedTable& t = tables[0];
@@ -145,10 +194,12 @@ int Unique(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& 
   }
   const TovLong rows = table->getRowQty();
   const bool unique = rows <= 1 || table->isuniq(0, rows - 1) == eTovTrue;
+  const std::vector<ColumnSpec>& columns = call.columns.empty() ? t.columns : selected.columns;
+  if (!unique && !NeighboursEqual(*table, columns)) throw Refused("test the rows for duplicates");
   stats.EndOperation(1);
   out.Raw(unique ? "true" : "false");
   out.EndLine();
-  return kExitOk;
+  return unique ? kExitOk : kExitNotUnique;
 }
 
 using TablePtr = std::unique_ptr<CTovTempTable>;
@@ -197,7 +248,7 @@ int SetOperation(std::vector<LoadedTable>& tables, const Invocation& call, CsvWr
   if (!SameTypes(left.columns, right.columns)) {
     throw BadInput(call.command + " needs the same column types in both files: " + left.path +
                    " has " + TypeList(left.columns) + ", " + right.path + " has " +
-                   TypeList(right.columns));
+                   TypeList(right.columns) + " (--type COL=TYPE chooses a column's type)");
   }
   stats.StartOperation();
   CTovTempTable& a = *left.table;
@@ -230,6 +281,13 @@ int Project(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter&
   return WriteResult(*result, columns, out, stats);
 }
 
+// types: the header the command reads the file with, name:type each (its
+// file read only as far as its types are known).
+int Types(std::vector<LoadedTable>& tables, const Invocation&, CsvWriter& out, RunStats&) {
+  out.Header(tables[0].columns);
+  return kExitOk;
+}
+
 constexpr CommandSpec kCommands[] = {
     {"distinct", 1, Distinct},
     {"union", 2, SetOperation<&CTovTempTable::Union>},
@@ -243,25 +301,8 @@ constexpr CommandSpec kCommands[] = {
     {"unique", 1, Unique},
     {"project", 1, Project},
     {"agg", 1, Aggregate},
+    {"types", 1, Types, true},
 };
-
-LoadedTable Load(const std::string& path, Context& context) {
-  LoadedTable t;
-  context.stats.StartLoad();
-  const LoadResult result = LoadTable(path, &t, ProgressLine(path, context.err));
-  switch (result.status) {
-    case LoadStatus::kLoaded: break;
-    case LoadStatus::kCannotOpen: throw UsageError(result.error.Format());
-    case LoadStatus::kBadInput: throw BadInput(result.error.Format());
-    case LoadStatus::kFailed: {
-      CsvError where = result.error;
-      if (where.code != 0) where.message = LibraryFailureMessage(where.code);
-      throw CommandFailure{kExitFailed, where.Format(), false};
-    }
-  }
-  context.stats.EndLoad(RowCount(*t.table));
-  return t;
-}
 
 }  // namespace
 
@@ -285,16 +326,27 @@ std::string LibraryFailureMessage(int code) {
 int RunCommand(const Invocation& call, Context& context) {
   const CommandSpec* command = FindCommand(call.command);
   if (command == nullptr) throw UsageError("unknown command '" + call.command + "'");
-  std::vector<LoadedTable> tables;
-  for (const std::string& file : call.files) tables.push_back(Load(file, context));
-  CsvWriter out(context.out);
+  const LoadOptions options = ReadingOptions(call);
+  if (call.files.size() == 2 && call.files[0] == kStandardInput && call.files[1] == kStandardInput) {
+    throw UsageError("standard input (-) can be read once: name a file for the other");
+  }
+  RefuseOutputOntoInput(call.files, call.output, context.out);
+  std::unique_ptr<OutputFile> file;
+  if (!call.output.empty()) file = std::make_unique<OutputFile>(call.output);
+  std::vector<LoadedTable> tables = LoadInputs(call, *command, options, context);
+  const bool typedHeader = call.typedHeader || command->columnsOnly || tables[0].typedHeader;
+  CsvWriter out(file ? file->stream() : context.out, typedHeader);
   int status = kExitOk;
   try {
     status = command->run(tables, call, out, context.stats);
   } catch (int code) {
     throw CommandFailure{kExitFailed, LibraryFailureMessage(code), false};
   }
-  if (!out.Flush()) throw CommandFailure{kExitFailed, "cannot write the output", false};
+  if (!out.Flush()) throw CommandFailure{kExitFailed, "cannot write the output: " + out.error(), false};
+  std::string why;
+  if (file && !file->Commit(&why)) {
+    throw CommandFailure{kExitFailed, "cannot write the output " + call.output + ": " + why, false};
+  }
   if (call.stats) context.stats.Print(context.err);
   return status;
 }

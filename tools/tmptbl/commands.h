@@ -1,7 +1,8 @@
 // The commands: each a small function over tables loaded from CSV files,
 // writing its result as CSV. A command named in the table of commands
 // loads its files, runs, and writes; RunCommand does the rest the same way
-// for all (loading, --stats, reporting library failures).
+// for all (reading options, loading, the output and its file, --stats,
+// reporting library failures).
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,23 @@ struct Invocation {
   std::string columns;            // --columns
   bool stats = false;             // --stats
   std::string dataDir;            // demo --data
-  std::string column;             // agg --column
-  std::string fn;                 // agg --fn: min, max, sum, avg or count
+  std::vector<std::string> aggregateColumns;  // agg --column, repeated
+  std::vector<std::string> fns;   // agg --fn, repeated: min, max, sum, avg, count
   bool distinct = false;          // agg --distinct
   std::string rows;               // agg --rows FROM:TO; empty: every row
+  std::string groupBy;            // agg --group-by COL,COL,...
+  bool all = false;               // search --all
+  // How the files are read (every command on files).
+  std::string delimiter;          // --delimiter C
+  bool tsv = false;               // --tsv
+  bool noHeader = false;          // --no-header
+  std::vector<std::string> types; // --type COL=TYPE, repeated
+  bool allText = false;           // --all-text
+  bool utc = false;               // --utc
+  std::vector<std::string> where; // --where 'COL OP VALUE', repeated
+  // How the output is written.
+  std::string output;             // -o FILE; empty: standard output
+  bool typedHeader = false;       // --typed-header
 };
 
 struct Context {
@@ -44,6 +58,9 @@ struct CommandSpec {
   const char* name;
   int files;  // how many CSV files it reads
   CommandRun run;
+  // It needs the columns alone: the file is read only as far as its types
+  // are known, and no table is made.
+  bool columnsOnly = false;
 };
 
 // A failure result the library returned without a code: exit status 1.
@@ -53,7 +70,7 @@ inline CommandFailure Refused(const std::string& what) {
 
 std::uint64_t RowCount(CTovTempTable& table);
 
-// agg: one aggregate over a column, printed as `value,null_eliminated`.
+// agg: aggregates over a column, for the whole table or per group.
 int Aggregate(std::vector<LoadedTable>& tables, const Invocation& call, CsvWriter& out,
               RunStats& stats);
 

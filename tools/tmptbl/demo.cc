@@ -60,21 +60,37 @@ std::vector<DemoStep> Steps() {
        {"agg", "products.csv", "--column", "added", "--fn", "min"}, kExitOk},
       {"Is the sku a key? No two rows share one.",
        {"unique", "products.csv", "--columns", "sku"}, kExitOk},
-      {"Are the names unique? Case variants are equal under text_ci.",
-       {"unique", "products.csv", "--columns", "name"}, kExitOk},
+      {"Are the names unique? Case variants are equal under text_ci: false, exit status 1.",
+       {"unique", "products.csv", "--columns", "name"}, kExitNotUnique},
+      {"A file whose header names no types: each column takes the type its values fit.",
+       {"types", "sales.csv"}, kExitOk},
+      {"Units and sales per region, as SQL's GROUP BY gives them (the sale without a region is "
+       "the NULL group, first).",
+       {"agg", "sales.csv", "--group-by", "region", "--fn", "sum", "--column", "units", "--fn",
+        "count", "--column", "*"}, kExitOk},
+      {"The north's sales, most units first: --where keeps the rows that meet it while loading.",
+       {"sort", "sales.csv", "--key", "units:desc", "--where", "region = north"}, kExitOk},
+      {"Every sale of a mug, not the first alone.",
+       {"search", "sales.csv", "--key", "product=Mug", "--all"}, kExitOk},
   };
+}
+
+// An argument as a shell takes it: quoted when it holds a space or a
+// character the shell reads.
+std::string Quoted(const std::string& arg) {
+  if (arg.find_first_of(" *?'\"$<>|&;()") == std::string::npos) return arg;
+  std::string quoted = "'";  // (not "'" + ...: g++ 12 warns falsely)
+  quoted += arg;
+  return quoted + "'";
 }
 
 std::string CommandLine(const DemoStep& step) {
   std::string line = "$ tmptbl";
-  for (const std::string& a : step.args) line += " " + a;
+  for (const std::string& a : step.args) {
+    line += ' ';
+    line += Quoted(a);
+  }
   return line;
-}
-
-std::string ProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.parent_path().string();
 }
 
 }  // namespace
@@ -82,12 +98,9 @@ std::string ProgramFolder() {
 std::string SamplesFolder(const std::string& dataDir) {
   if (!dataDir.empty()) return dataDir;
   std::error_code ec;
-  if (std::filesystem::is_directory(TMPTBL_SAMPLES_DIR, ec)) return TMPTBL_SAMPLES_DIR;
-  const std::string program = ProgramFolder();
-  const std::filesystem::path installed =
-      std::filesystem::path(program) / ".." / "share" / "tmptbl" / "examples";
-  if (!program.empty() && std::filesystem::is_directory(installed, ec)) return installed.string();
-  return TMPTBL_SAMPLES_DIR;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "share/tmptbl/examples";
+  return (self.parent_path().parent_path() / "share" / "tmptbl" / "examples").string();
 }
 
 int RunDemo(const std::string& dataDir, Context& context) {

@@ -8,8 +8,10 @@
 
 namespace tbltool {
 
-// The folder of the samples: `dataDir` when given, else the one the build
-// recorded, else the installed one beside the program.
+// The folder of the samples: `dataDir` when given, else share/tmptbl/examples
+// beside the program's folder, where the build copies them and an
+// installation puts them (no path is compiled in, so that an installed
+// program never reads the build's).
 std::string SamplesFolder(const std::string& dataDir);
 
 // Runs the demonstration; returns the exit status (0 when every step gave

@@ -41,11 +41,36 @@ int ResolveColumn(const std::vector<ColumnSpec>& columns, const std::string& ref
                    std::to_string(columns.size()) + ")");
 }
 
+namespace {
+
+// Whether `ref` names a column by its name.
+bool IsColumnName(const std::vector<ColumnSpec>& columns, const std::string& ref) {
+  for (const ColumnSpec& c : columns) {
+    if (c.name == ref) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 SortKey ParseSortKey(const std::vector<ColumnSpec>& columns, const std::string& arg) {
   std::vector<std::string> parts = SplitAt(arg, ':');
+  // A name may hold colons (ratio:a): the longest leading parts that name a
+  // column are the column, the rest its flags.
+  std::size_t named = 1;
+  std::string ref = parts[0];
+  for (std::size_t k = parts.size(); k > 1; --k) {
+    std::string joined = parts[0];
+    for (std::size_t j = 1; j < k; ++j) joined += ":" + parts[j];
+    if (IsColumnName(columns, joined)) {
+      named = k;
+      ref = joined;
+      break;
+    }
+  }
   SortKey key;
-  key.column = ResolveColumn(columns, parts[0], "--key " + arg);
-  for (std::size_t k = 1; k < parts.size(); ++k) {
+  key.column = ResolveColumn(columns, ref, "--key " + arg);
+  for (std::size_t k = named; k < parts.size(); ++k) {
     if (parts[k] == "desc") {
       key.descending = true;
     } else if (parts[k] == "asc") {
@@ -77,8 +102,15 @@ CTovOrderCriterias CriteriaFor(const std::vector<SortKey>& keys) {
 }
 
 SearchKey ParseSearchKey(const std::vector<ColumnSpec>& columns, const std::string& arg) {
-  const std::size_t eq = arg.find('=');
+  std::size_t eq = arg.find('=');
   if (eq == std::string::npos) throw UsageError("--key " + arg + ": expected COL=VALUE");
+  // A name may hold an equals sign: the first one after a column's name.
+  for (std::size_t at = eq; at != std::string::npos; at = arg.find('=', at + 1)) {
+    if (IsColumnName(columns, arg.substr(0, at))) {
+      eq = at;
+      break;
+    }
+  }
   SearchKey key;
   key.column = ResolveColumn(columns, arg.substr(0, eq), "--key " + arg);
   key.text = arg.substr(eq + 1);
@@ -111,6 +143,25 @@ RowRange ParseRowRange(const std::string& arg, std::int64_t rows) {
                      " rows (0 to " + std::to_string(rows - 1) + ")");
   }
   return range;
+}
+
+TypeChoice ParseTypeChoice(const std::string& arg) {
+  const std::size_t eq = arg.rfind('=');
+  TypeChoice choice{arg.substr(0, eq == std::string::npos ? 0 : eq), ColumnType::kText};
+  if (eq == std::string::npos || choice.column.empty() ||
+      !ParseColumnType(std::string_view(arg).substr(eq + 1), &choice.type)) {
+    throw UsageError("--type " + arg + ": expected COL=TYPE, TYPE one of " + ColumnTypeList());
+  }
+  return choice;
+}
+
+char ParseDelimiter(const std::string& arg) {
+  if (arg == "\\t" || arg == "tab" || arg == "\t") return '\t';
+  if (arg.size() != 1 || arg[0] == '"' || arg[0] == '\r' || arg[0] == '\n') {
+    throw UsageError("--delimiter " + arg + ": expected one character other than a quote or a "
+                     "line break (\\t or tab for a tab)");
+  }
+  return arg[0];
 }
 
 }  // namespace tbltool

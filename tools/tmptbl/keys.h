@@ -1,8 +1,8 @@
 // What the command's options name: columns (a name or a 1-based number),
 // sort keys (COL[:desc][:ci]), search keys (COL=VALUE, COL= for NULL,
-// COL="" for the empty text),
-// column lists (COL,COL,...) and row ranges (FROM:TO). Each parser gives a
-// usage error as a CommandFailure.
+// COL="" for the empty text), column lists (COL,COL,...), row ranges
+// (FROM:TO), type choices (COL=TYPE) and the field delimiter. Each parser
+// gives a usage error as a CommandFailure.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "column_type.h"
 #include "command_failure.h"
+#include "csv_reader.h"
 #include "tmptbl/CTovOrderCriterias.h"
 
 namespace tbltool {
@@ -51,5 +52,13 @@ struct RowRange {
 
 // FROM:TO, rows counted from 0, both ends included; within `rows` rows.
 RowRange ParseRowRange(const std::string& arg, std::int64_t rows);
+
+// --type COL=TYPE (the type's name in any case); the column is found when
+// the file's header is read.
+TypeChoice ParseTypeChoice(const std::string& arg);
+
+// --delimiter C: one byte other than a quote or a line break; `\t` and
+// `tab` name the tab.
+char ParseDelimiter(const std::string& arg);
 
 }  // namespace tbltool

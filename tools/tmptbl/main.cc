@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "demo.h"
+#include "interruption.h"
 
 namespace {
 
@@ -37,5 +38,6 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tbltool::InstallInterruptionHandlers();
   return Run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,7 +1,9 @@
 // The tmptbl program against SQLite: random files (int, float, text and
 // text_ci columns with NULLs and duplicates) run through the program and the
 // same query run by SQLite on the same data, the answers compared: in order
-// on the sort keys for sort, as multisets of rows always.
+// on the sort keys for sort and on the group keys for GROUP BY, as multisets
+// of rows always; --where against WHERE; the same file without types in its
+// header.
 //
 // Where the semantics knowingly differ, the comparison takes the library's:
 // - SQLite does not keep the sign of a zero REAL; the library keeps -0 and
@@ -26,10 +28,11 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "csv_rows.h"
-#include "tool_runner.h"
+#include "tools/csv_rows.h"
+#include "tools/tool_runner.h"
 
 namespace {
 
@@ -178,6 +181,19 @@ Rows ReadOutput(const std::string& csv) {
   return rows.rows;
 }
 
+// A random table written as a file, and held by SQLite as r.
+struct RandomFile {
+  explicit RandomFile(Table rows) : table(std::move(rows)) {
+    file = scratch.File("random.csv", CsvOf(table));
+    sqlite.Add("r", table);
+  }
+
+  tooltest::ScratchFolder scratch{"tmptbl_sqlite_diff_test"};
+  Table table;
+  std::string file;
+  SqliteTables sqlite;
+};
+
 Rows Sorted(Rows rows) {
   std::sort(rows.begin(), rows.end());
   return rows;
@@ -218,11 +234,11 @@ struct DiffCase {
 
 TEST(SqliteDifferential, SortMatchesOrderBy) {
   std::mt19937 rng(20240229);
-  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
-  const Table table = RandomTable(rng, 3000);
-  const std::string file = scratch.File("random.csv", CsvOf(table));
-  SqliteTables sqlite;
-  sqlite.Add("r", table);
+  RandomFile random(RandomTable(rng, 3000));
+  const Table& table = random.table;
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
   const DiffCase cases[] = {
       {"int", {"--key", "i"}, "SELECT * FROM r ORDER BY i", {{0, false}}},
       {"int desc", {"--key", "i:desc"}, "SELECT * FROM r ORDER BY i DESC", {{0, false}}},
@@ -326,14 +342,14 @@ TEST(SqliteDifferential, SetOperationsMatch) {
 // The first rows are NULL in every column, for the sum of no values.
 TEST(SqliteDifferential, AggregatesMatch) {
   std::mt19937 rng(20240302);
-  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
-  Table table = RandomTable(rng, 3000, nullptr, /*summable=*/true);
+  Table drawn = RandomTable(rng, 3000, nullptr, /*summable=*/true);
   for (int r = 0; r < 4; ++r) {
-    for (Cell& cell : table[static_cast<std::size_t>(r)]) cell.null = true;
+    for (Cell& cell : drawn[static_cast<std::size_t>(r)]) cell.null = true;
   }
-  const std::string file = scratch.File("random.csv", CsvOf(table));
-  SqliteTables sqlite;
-  sqlite.Add("r", table);
+  RandomFile random(std::move(drawn));
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
   const char* columns[] = {"i", "f", "t", "c"};
   const std::pair<const char*, std::string> ranges[] = {
       {"", ""},
@@ -381,6 +397,167 @@ TEST(SqliteDifferential, AggregatesMatch) {
     }
   }
   EXPECT_GT(compared, 0);
+}
+
+// The program's output read back, every value in text form, zeros unsigned
+// wherever they are.
+Rows ReadAnyOutput(const std::string& csv) {
+  tbltool::CsvReader reader;
+  tooltest::CollectRows rows;
+  EXPECT_TRUE(reader.ReadBuffer("output", csv.data(), csv.size(), rows)) << reader.error().Format();
+  for (auto& row : rows.rows) {
+    for (std::string& field : row) field = Normal(field);
+  }
+  return rows.rows;
+}
+
+// agg --group-by against GROUP BY ... ORDER BY: the same groups in the same
+// order (NULL groups first), each with every aggregate of every column, with
+// and without DISTINCT; text_ci keys and values compared folded.
+TEST(SqliteDifferential, GroupByMatches) {
+  std::mt19937 rng(20240303);
+  Table drawn = RandomTable(rng, 3000, nullptr, /*summable=*/true);
+  for (int r = 0; r < 40; ++r) {  // a group of NULLs in every column
+    for (Cell& cell : drawn[static_cast<std::size_t>(r * 7)]) cell.null = true;
+  }
+  RandomFile random(std::move(drawn));
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
+  struct Aggregate {
+    const char* fn;
+    const char* column;
+  };
+  const Aggregate aggregates[] = {
+      {"count", "*"}, {"min", "i"}, {"max", "i"}, {"count", "i"}, {"sum", "i"}, {"avg", "i"},
+      {"min", "f"},   {"max", "f"}, {"count", "f"}, {"sum", "f"}, {"avg", "f"}, {"min", "t"},
+      {"max", "t"},   {"count", "t"}, {"min", "c"}, {"max", "c"}, {"count", "c"},
+  };
+  const char* groupings[] = {"i", "c", "t,c", "f", "c,i"};
+  for (const char* grouping : groupings) {
+    for (bool distinct : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "group by " << grouping << (distinct ? " distinct" : "")
+                                      << " (seed 20240303)");
+      std::vector<std::string> args = {"agg", file, "--group-by", grouping};
+      if (distinct) args.push_back("--distinct");
+      std::string select = grouping;
+      std::vector<bool> folded;  // per output column: a text_ci value
+      for (const char* g = grouping; *g != '\0'; ++g) {
+        if (*g != ',') folded.push_back(*g == 'c');
+      }
+      for (const Aggregate& a : aggregates) {
+        args.insert(args.end(), {"--fn", a.fn, "--column", a.column});
+        const std::string fn = a.fn;
+        std::string value = (distinct && std::string(a.column) != "*" ? "DISTINCT " : "") +
+                            std::string(a.column);
+        std::string sql = fn + "(" + value + ")";
+        if (fn == "sum" || fn == "avg") sql = "coalesce(" + sql + ", 0)";  // the library's 0
+        if (fn == "avg") sql = "(" + sql + ") * 1.0";
+        select += ", " + sql;
+        folded.push_back(a.column[0] == 'c' && fn != "count");
+      }
+      const tooltest::ToolRun run = tooltest::RunTool(args, scratch);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const Rows got = ReadAnyOutput(run.out);
+      const Rows want = sqlite.Query("SELECT " + select + " FROM r GROUP BY " + grouping +
+                                     " ORDER BY " + grouping);
+      ASSERT_EQ(got.size(), want.size());
+      EXPECT_GT(got.size(), 5u);
+      EXPECT_EQ(got.front()[0], kNull);  // the NULL group first
+      for (std::size_t r = 0; r < got.size(); ++r) {
+        ASSERT_EQ(got[r].size(), folded.size());
+        for (std::size_t k = 0; k < folded.size(); ++k) {
+          EXPECT_EQ(Folded(got[r][k], folded[k]), Folded(want[r][k], folded[k]))
+              << "row " << r << ", column " << k << ": " << run.out.substr(0, run.out.find('\n'));
+        }
+      }
+    }
+  }
+}
+
+// --where against WHERE: the rows kept, as multisets (text_ci folded), for
+// each operator on each column type, NULLs, a float on an int column, and
+// conditions together.
+TEST(SqliteDifferential, WhereMatches) {
+  std::mt19937 rng(20240304);
+  RandomFile random(RandomTable(rng, 3000));
+  const Table& table = random.table;
+  const std::string& file = random.file;
+  auto& scratch = random.scratch;
+  auto& sqlite = random.sqlite;
+  struct Case {
+    std::vector<std::string> where;
+    const char* sql;
+  } cases[] = {
+      {{"i > 5"}, "i > 5"},
+      {{"1 <= -3"}, "i <= -3"},
+      {{"i = 0"}, "i = 0"},
+      {{"i != 7"}, "i != 7"},
+      {{"i <> 7"}, "i <> 7"},
+      {{"i >= 2.5"}, "i >= 2.5"},
+      {{"i < -9223372036854775807"}, "i < -9223372036854775807"},
+      {{"f < 1.5"}, "f < 1.5"},
+      {{"f >= 0"}, "f >= 0"},
+      {{"f = -1.5"}, "f = -1.5"},
+      {{"f == 0"}, "f = 0"},
+      {{"f > 1e299"}, "f > 1e299"},
+      {{"t = a"}, "t = 'a'"},
+      {{"t = 'a,b'"}, "t = 'a,b'"},
+      {{"t > 'b'"}, "t > 'b'"},
+      {{"t = ''"}, "t = ''"},
+      {{"t <= Z"}, "t <= 'Z'"},
+      {{"t = 'quote \"x\"'"}, "t = 'quote \"x\"'"},
+      {{"c = apple"}, "c = 'apple'"},
+      {{"c > 'b'"}, "c > 'b'"},
+      {{"c != BANANA"}, "c != 'banana'"},
+      {{"c = \"mixed case\""}, "c = 'mixed case'"},
+      {{"t is null"}, "t IS NULL"},
+      {{"c IS NOT NULL"}, "c IS NOT NULL"},
+      {{"i is null", "f is not null"}, "i IS NULL AND f IS NOT NULL"},
+      {{"i > 0", "c = apple", "t >= a"}, "i > 0 AND c = 'apple' AND t >= 'a'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sql << " (seed 20240304)");
+    std::vector<std::string> args = {"sort", file, "--key", "1"};
+    for (const std::string& w : c.where) args.insert(args.end(), {"--where", w});
+    const tooltest::ToolRun run = tooltest::RunTool(args, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Rows got = ReadOutput(run.out);
+    const Rows want = sqlite.Query(std::string("SELECT * FROM r WHERE ") + c.sql);
+    EXPECT_GT(want.size(), 0u);
+    EXPECT_LT(want.size(), table.size());
+    EXPECT_EQ(FoldedCi(got), FoldedCi(want));
+  }
+}
+
+// A file whose header names no types, as files from elsewhere come: the
+// types are inferred (text_ci is never inferred: c is text), and the
+// answers match SQLite's over the same values.
+TEST(SqliteDifferential, InferredTypesMatch) {
+  std::mt19937 rng(20240305);
+  tooltest::ScratchFolder scratch("tmptbl_sqlite_diff_test");
+  const Table table = RandomTable(rng, 3000);
+  std::string csv = CsvOf(table);
+  csv.replace(0, csv.find('\n'), "i,f,t,c");
+  const std::string file = scratch.File("plain.csv", csv);
+  tooltest::ToolRun run = tooltest::RunTool({"types", file}, scratch);
+  EXPECT_EQ(run.out, "i:int,f:float,t:text,c:text\n");
+  SqliteTables sqlite;
+  sqlite.Add("r", table);
+  run = tooltest::RunTool({"sort", file, "--key", "c", "--key", "f:desc"}, scratch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "i,f,t,c");  // plain, as it came
+  std::string typed = run.out;
+  typed.replace(0, typed.find('\n'), kHeader);
+  const Rows got = ReadOutput(typed);
+  const Rows want = sqlite.Query("SELECT * FROM r ORDER BY c COLLATE BINARY, f DESC");
+  EXPECT_EQ(Sorted(got), Sorted(want));
+  ExpectSameKeyOrder(got, want, {{3, false}, {1, false}});
+  run = tooltest::RunTool({"agg", file, "--group-by", "c", "--fn", "max", "--column", "i"}, scratch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Rows groups = ReadAnyOutput(run.out);
+  EXPECT_EQ(groups, sqlite.Query("SELECT c, max(i) FROM r GROUP BY c COLLATE BINARY "
+                                 "ORDER BY c COLLATE BINARY"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The commands in this process: what the options that name columns, keys and
-// ranges accept and refuse, and every allocation of a command failing in
-// turn (a failure is exit status 1 with the code named, never bad input or
-// a wrong answer, and writes nothing).
+// The commands in this process: what the options that name columns, keys,
+// ranges, types and delimiters accept and refuse, and every allocation of a
+// command failing in turn (a failure is exit status 1 with the code named,
+// never bad input or a wrong answer, and writes nothing).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "KySqlDataTesting.h"
 #include "commands.h"
 #include "keys.h"
-#include "tool_runner.h"
+#include "tools/tool_runner.h"
 
 namespace {
 
@@ -140,18 +140,40 @@ TEST(CommandFaults, EachFailedAllocationIsAFailure) {
       "t.csv", "id:int,name:text_ci,note\n3,b,x\n1,A,\n2,a,\"y,z\"\n4,,w\n1,A,\n");
   const std::string other =
       scratch.File("u.csv", "n:int,who:text_ci,what\n1,a,\n5,c,v\n1,A,\n3,B,x\n");
+  // A header without types: its types inferred.
+  const std::string plain = scratch.File("p.csv", "n,w,d\n1,b,2024-01-01\n2,,2024-01-02\n3,a,\n");
   // A command line's options, as the command line parser gives them.
   const auto invocation = [](std::string command, std::vector<std::string> files,
-                              std::vector<std::string> keys, std::string columns = "",
-                              std::string column = "", std::string fn = "",
-                              bool distinct = false, std::string rows = "") {
-    return tbltool::Invocation{command, files, keys, columns, false, "",
-                               column, fn, distinct, rows};
+                             std::vector<std::string> keys, std::string columns = "") {
+    tbltool::Invocation call;
+    call.command = command;
+    call.files = files;
+    call.keys = keys;
+    call.columns = columns;
+    return call;
   };
+  const auto agg = [&](std::vector<std::string> fns, std::vector<std::string> columns,
+                       bool distinct = false, std::string rows = "", std::string groupBy = "") {
+    tbltool::Invocation call = invocation("agg", {file}, {});
+    call.fns = fns;
+    call.aggregateColumns = columns;
+    call.distinct = distinct;
+    call.rows = rows;
+    call.groupBy = groupBy;
+    return call;
+  };
+  const auto where = [](tbltool::Invocation call, std::vector<std::string> conditions) {
+    call.where = conditions;
+    return call;
+  };
+  tbltool::Invocation searchAll = invocation("search", {file}, {"name=A"});
+  searchAll.all = true;
   const tbltool::Invocation calls[] = {
       invocation("sort", {file}, {"name:desc", "id"}),
       invocation("search", {file}, {"name=A", "id=2"}),
-      invocation("unique", {file}, {}, "name"),
+      searchAll,
+      invocation("unique", {file}, {}, "note"),  // true: NULLs are no duplicates
+      invocation("unique", {file}, {}, "name"),  // false: A and a are equal under text_ci
       invocation("distinct", {file}, {}),
       invocation("union", {file, other}, {}),
       invocation("union-all", {file, other}, {}),
@@ -161,18 +183,23 @@ TEST(CommandFaults, EachFailedAllocationIsAFailure) {
       invocation("intersect-all", {file, other}, {}),
       invocation("project", {file}, {}, "note,name,note"),
       invocation("project", {file}, {}, "name,id"),
-      invocation("agg", {file}, {}, "", "name", "min"),
-      invocation("agg", {file}, {}, "", "note", "max", false, "1:3"),
-      invocation("agg", {file}, {}, "", "name", "count", true),
-      invocation("agg", {file}, {}, "", "id", "sum", true),
-      invocation("agg", {file}, {}, "", "id", "avg", false, "0:3"),
+      invocation("types", {plain}, {}),
+      where(invocation("sort", {plain}, {"2"}), {"n > 1", "w is not null"}),
+      agg({"min"}, {"name"}),
+      agg({"max"}, {"note"}, false, "1:3"),
+      agg({"count"}, {"name"}, true),
+      agg({"sum"}, {"id"}, true),
+      agg({"avg"}, {"id"}, false, "0:3"),
+      agg({"sum", "count", "min", "avg"}, {"id", "*", "note", "id"}),
+      agg({"count", "sum", "max"}, {"id"}, true, "", "name"),
+      agg({"count"}, {"*"}, false, "", "note,name"),
   };
   for (const tbltool::Invocation& call : calls) {
     Outcome want;
     {
       HostTestScope host;
       want = RunInProcess(call);
-      ASSERT_EQ(want.status, 0) << want.failure;
+      ASSERT_EQ(want.failure, "");
     }
     for (bool raise : {true, false}) {
       for (int n = 1;; ++n) {
@@ -180,7 +207,8 @@ TEST(CommandFaults, EachFailedAllocationIsAFailure) {
         HostTestScope host(raise);
         host.FailAllocationAfter(n - 1);
         const Outcome got = RunInProcess(call);
-        if (got.status == 0) {
+        if (got.failure.empty()) {
+          EXPECT_EQ(got.status, want.status);
           EXPECT_EQ(got.out, want.out);
         } else {
           EXPECT_EQ(got.status, 1) << got.failure;
@@ -192,6 +220,25 @@ TEST(CommandFaults, EachFailedAllocationIsAFailure) {
         if (host.InjectedFailures() == 0) break;
       }
     }
+  }
+}
+
+TEST(CommandOptions, TypeChoicesAndDelimiters) {
+  const tbltool::TypeChoice choice = tbltool::ParseTypeChoice("a=b= Float ");
+  EXPECT_EQ(choice.column, "a=b");
+  EXPECT_EQ(choice.type, ColumnType::kFloat);
+  EXPECT_EQ(tbltool::ParseTypeChoice("3=TEXT_CI").type, ColumnType::kTextCi);
+  for (const char* bad : {"a", "=int", "a=", "a=money", "a=int8"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_NE(UsageErrorOf([&] { tbltool::ParseTypeChoice(bad); }).find("expected COL=TYPE"),
+              std::string::npos);
+  }
+  EXPECT_EQ(tbltool::ParseDelimiter(";"), ';');
+  EXPECT_EQ(tbltool::ParseDelimiter("|"), '|');
+  for (const char* tab : {"\\t", "\t", "tab"}) EXPECT_EQ(tbltool::ParseDelimiter(tab), '\t') << tab;
+  for (const char* bad : {"", ";;", "\"", "\n", "\r", "comma"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_NE(UsageErrorOf([&] { tbltool::ParseDelimiter(bad); }), "");
   }
 }
 

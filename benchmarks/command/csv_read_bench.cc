@@ -1,9 +1,14 @@
-// csv_read_bench: CSV reading speed in MB/s for int,text files: libcsv alone
-// (parsing, callbacks that do nothing) against the command's reader
-// (parsing and converting each field into its reused host value; no
-// table), on the same file in the same run, read from the page cache.
+// csv_read_bench: CSV reading speed in MB/s, on files in the page cache,
+// each figure against a peer in the same run:
+// - an int,text file: libcsv alone (parsing, callbacks that do nothing)
+//   against the command's reader (parsing and converting each field into its
+//   reused host value; no table);
+// - the 1,000,000-row sales file (sales_file.h) with a typed header and
+//   with a plain one, whose types the reader infers from its first 20,000
+//   rows: the reader's speed, and a whole load into a table (LoadTable),
+//   typed against inferred: the cost of inference.
 //
-//   csv_read_bench [MEGABYTES]   (default 64)
+//   csv_read_bench [MEGABYTES] [ROWS]   (defaults: 64, 1000000)
 #include <csv.h>
 
 #include <algorithm>
@@ -17,6 +22,8 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "sales_file.h"
+#include "table_loader.h"
 
 namespace {
 
@@ -84,6 +91,16 @@ class CountRows : public tbltool::CsvHandler {
   std::uint64_t rows = 0;
 };
 
+bool Load(const std::string& path) {
+  tbltool::LoadedTable table;
+  const tbltool::LoadResult result = tbltool::LoadTable(path, {}, &table, {});
+  if (result.status != tbltool::LoadStatus::kLoaded) {
+    std::fprintf(stderr, "%s\n", result.error.Format().c_str());
+    return false;
+  }
+  return table.table->getRowQty() > 0;
+}
+
 bool OurReader(const std::string& path) {
   tbltool::CsvReader reader;
   CountRows rows;
@@ -110,10 +127,41 @@ double BestMBps(const std::string& path, double megabytes, int runs, Run run) {
   return best;
 }
 
+// The sales file typed and plain: reading and loading, inferred against
+// typed.
+void InferenceCost(std::int64_t rows, int runs) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string typed = (folder / "csv_read_bench_typed.csv").string();
+  const std::string plain = (folder / "csv_read_bench_plain.csv").string();
+  if (!commandbench::WriteSalesFile(typed, rows, true) ||
+      !commandbench::WriteSalesFile(plain, rows, false)) {
+    std::fprintf(stderr, "cannot write the sales files\n");
+    std::exit(1);
+  }
+  const double typedMb = static_cast<double>(std::filesystem::file_size(typed)) / 1e6;
+  const double plainMb = static_cast<double>(std::filesystem::file_size(plain)) / 1e6;
+  const double readTyped = BestMBps(typed, typedMb, runs, OurReader);
+  const double readPlain = BestMBps(plain, plainMb, runs, OurReader);
+  const double loadTyped = BestMBps(typed, typedMb, runs, Load);
+  const double loadPlain = BestMBps(plain, plainMb, runs, Load);
+  std::printf("\nsales file (int,int,float,date,text): %lld rows, %.1f MB, best of %d runs\n",
+              static_cast<long long>(rows), plainMb, runs);
+  std::printf("reader, typed header:      %7.1f MB/s\n", readTyped);
+  std::printf("reader, types inferred:    %7.1f MB/s  (%.3f of typed)\n", readPlain,
+              readPlain / readTyped);
+  std::printf("load, typed header:        %7.1f MB/s  %7.1f ms\n", loadTyped, 1e3 * typedMb / loadTyped);
+  std::printf("load, types inferred:      %7.1f MB/s  %7.1f ms  (inference: %+.1f %% of the load)\n",
+              loadPlain, 1e3 * plainMb / loadPlain,
+              100.0 * ((plainMb / loadPlain) / (typedMb / loadTyped) - 1.0));
+  std::filesystem::remove(typed);
+  std::filesystem::remove(plain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 64;
+  const std::int64_t rows = argc > 2 ? std::strtoll(argv[2], nullptr, 10) : 1000000;
   const std::string path =
       (std::filesystem::temp_directory_path() / "csv_read_bench_int_text.csv").string();
   WriteFile(path, megabytes << 20);
@@ -126,5 +174,6 @@ int main(int argc, char** argv) {
   std::printf("libcsv alone:        %7.1f MB/s\n", alone);
   std::printf("reader into values:  %7.1f MB/s  (%.2f of libcsv alone)\n", ours, ours / alone);
   std::filesystem::remove(path);
+  InferenceCost(rows, kRuns);
   return 0;
 }
