@@ -42,13 +42,8 @@ using RankedSortOff = FastPathOff<tmptbl::EnableRankedSort>;
 // engine's algorithm over the ranks everywhere.
 using RankedOrderNotApplied = FastPathOff<tmptbl::EnableRankedOrderApplied>;
 
-// The aggregates' fast paths turned off: every aggregate takes the plain
-// walk, the cursor moved to each row and the row read through getColumn.
-struct AggregateFastPathsOff {
-  AggregateFastPathsOff() { tmptbl::EnableAggregateFastPaths(false); }
-  ~AggregateFastPathsOff() { tmptbl::EnableAggregateFastPaths(true); }
-  AggregateFastPathsOff(const AggregateFastPathsOff&) = delete;
-  AggregateFastPathsOff& operator=(const AggregateFastPathsOff&) = delete;
-};
+// The aggregates' scans: every aggregate takes the plain walk, the cursor
+// moved to each row and the row read through getColumn.
+using AggregateFastPathsOff = FastPathOff<tmptbl::EnableAggregateFastPaths>;
 
 }  // namespace tmptbl_test
