@@ -25,6 +25,7 @@ SORTS = ["sort_int_random", "sort_int_ascending", "sort_int_descending", "sort_i
 FIVE_TIMES_SQLITE = SORTS + ["search", "isuniq", "distinct", "union", "union_all", "except", "except_all",
                              "intersect", "intersect_all"]
 PLAIN_AGGREGATES = ["min", "max", "sum", "avg", "count"]
+TEXT_AGGREGATES = ["min_text", "max_text"]
 
 
 def load(path):
@@ -102,7 +103,7 @@ def targets(size, ops, suite, duck):
             lines.append(f"| {what} | — | {goal} | tmptbl side not built yet |")
             return
         ok = value >= goal if higher_is_better else value <= goal
-        lines.append(f"| {what} | {value:.2f} | {'≥' if higher_is_better else '≤'} {goal} | {'met' if ok else 'SHORT'} |")
+        lines.append(f"| {what} | {value:.2f} | {'≥' if higher_is_better else '≤'} {goal:.3g} | {'met' if ok else 'SHORT'} |")
 
     for name in FIVE_TIMES_SQLITE:
         if name in by_name:
@@ -113,9 +114,14 @@ def targets(size, ops, suite, duck):
             check(f"{name}: DuckDB 1 thread engine time / tmptbl time", ratio(by_name[name], "duckdb1_engine"), 0.5)
     if "count_distinct" in by_name:
         check("count_distinct: times faster than SQLite", ratio(by_name["count_distinct"], "sqlite"), 3)
-    for name in PLAIN_AGGREGATES:
+    # Each aggregate within 3 times DuckDB's single-threaded time, the five
+    # of one query at least 4 times faster than SQLite's one query.
+    for name in PLAIN_AGGREGATES + TEXT_AGGREGATES:
         if name in by_name:
             check(f"{name}: times faster than SQLite", ratio(by_name[name], "sqlite"), 1)
+            check(f"{name}: DuckDB 1 thread time / tmptbl time", ratio(by_name[name], "duckdb1"), 1 / 3)
+    if "five_aggregates" in by_name:
+        check("five_aggregates: times faster than SQLite", ratio(by_name["five_aggregates"], "sqlite"), 4)
     random_std = by_name.get("sort_int_random", {}).get("std")
     for name in ("sort_int_ascending", "sort_int_descending"):
         ms = by_name.get(name, {})

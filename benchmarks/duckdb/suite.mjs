@@ -90,12 +90,13 @@ const forms = {
     return { ms, rows: count, first: first ? formatRow(first) : '', last: last ? formatRow(last) : '' };
   },
 
-  async number(connection, op) {
+  // One row of aggregate values, each written as formatNumber writes it.
+  async numbers(connection, op) {
     const start = performance.now();
     const reader = await connection.runAndReadAll(op.duckdb_sql);
-    const value = reader.getRows()[0][0];
+    const values = reader.getRows()[0];
     const ms = performance.now() - start;
-    const text = formatNumber(value);
+    const text = values.map(formatNumber).join('|');
     return { ms, rows: 1, first: text, last: text };
   },
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -311,40 +312,57 @@ Measured StdSetQuery(SetOperation operation, const Table& left, const Table& rig
   return m;
 }
 
-Measured StdAggregateQuery(Aggregate aggregate, const Table& table) {
-  const Column& column = table.columns[0];
+Measured StdAggregateQuery(Aggregate aggregate, const Table& table, const std::string& columnName) {
+  const Column& column = table[columnName];
   Measured m;
   Stopwatch clock;
   clock.Start();
-  double value = std::nan("");
   if (aggregate == Aggregate::kCountDistinct) {
     std::unordered_set<std::string_view> distinct;
     for (std::size_t r = 0; r < table.rows; ++r) {
       if (!column.IsNull(r)) distinct.insert(column.texts[r]);
     }
-    value = static_cast<double>(distinct.size());
-  } else {
-    std::int64_t count = 0, low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
-    double sum = 0;
+    m.seconds = clock.Stop();
+    m.outcome = SingleValue(static_cast<double>(distinct.size()));
+    return m;
+  }
+  if (column.type == ColumnType::kText) {
+    const std::string* best = nullptr;
     for (std::size_t r = 0; r < table.rows; ++r) {
       if (column.IsNull(r)) continue;
-      const std::int64_t v = column.numbers[r];
-      ++count;
-      sum += static_cast<double>(v);
-      low = std::min(low, v);
-      high = std::max(high, v);
+      const std::string& v = column.texts[r];
+      if (best == nullptr || (aggregate == Aggregate::kMax ? v > *best : v < *best)) best = &v;
     }
-    switch (aggregate) {
-      case Aggregate::kMin: value = static_cast<double>(low); break;
-      case Aggregate::kMax: value = static_cast<double>(high); break;
-      case Aggregate::kSum: value = sum; break;
-      case Aggregate::kAvg: value = sum / static_cast<double>(count); break;
-      case Aggregate::kCount: value = static_cast<double>(count); break;
-      case Aggregate::kCountDistinct: break;
-    }
+    m.seconds = clock.Stop();
+    const std::string text = best != nullptr ? *best : "NULL";
+    m.outcome = Outcome{1, text, text};
+    return m;
+  }
+  std::int64_t count = 0, low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
+  double sum = 0;
+  for (std::size_t r = 0; r < table.rows; ++r) {
+    if (column.IsNull(r)) continue;
+    const std::int64_t v = column.numbers[r];
+    ++count;
+    sum += static_cast<double>(v);
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  const double none = std::nan("");
+  const double min = count > 0 ? static_cast<double>(low) : none, max = count > 0 ? static_cast<double>(high) : none;
+  const double avg = count > 0 ? sum / static_cast<double>(count) : none;
+  std::vector<double> values;
+  switch (aggregate) {
+    case Aggregate::kMin: values = {min}; break;
+    case Aggregate::kMax: values = {max}; break;
+    case Aggregate::kSum: values = {count > 0 ? sum : none}; break;
+    case Aggregate::kAvg: values = {avg}; break;
+    case Aggregate::kCount: values = {static_cast<double>(count)}; break;
+    case Aggregate::kFive: values = {min, max, count > 0 ? sum : none, avg, static_cast<double>(count)}; break;
+    case Aggregate::kCountDistinct: break;
   }
   m.seconds = clock.Stop();
-  m.outcome = SingleValue(value);
+  m.outcome = ValuesRow(values);
   return m;
 }
 

@@ -5,6 +5,7 @@
 // ALL forms) over (k, s).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "dataset.h"
@@ -40,8 +41,10 @@ enum class SetOperation { kDistinct, kUnion, kUnionAll, kExcept, kExceptAll, kIn
 // The operation's result rows (kDistinct reads `left` alone).
 Measured StdSetQuery(SetOperation operation, const Table& left, const Table& right);
 
-enum class Aggregate { kMin, kMax, kSum, kAvg, kCount, kCountDistinct };
-// The aggregate over the table's first column.
-Measured StdAggregateQuery(Aggregate aggregate, const Table& table);
+// kFive: MIN, MAX, SUM, AVG and COUNT of one query, one result row.
+enum class Aggregate { kMin, kMax, kSum, kAvg, kCount, kCountDistinct, kFive };
+// The aggregate over the table's column `column`; MIN and MAX of a text
+// column in code-unit order.
+Measured StdAggregateQuery(Aggregate aggregate, const Table& table, const std::string& column);
 
 }  // namespace bench

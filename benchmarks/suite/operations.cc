@@ -65,17 +65,17 @@ CTovTempTable* ApplySetOperation(SetOperation operation, CTovTempTable& a, CTovT
   return nullptr;
 }
 
-// An aggregate of tmptbl over the first column of rows 0..last, as a double.
-double TmptblAggregate(Aggregate aggregate, CTovTempTable& t, TovLong last) {
+// One numeric aggregate of tmptbl over column `column` of rows 0..last.
+double TmptblNumber(Aggregate aggregate, CTovTempTable& t, unsigned column, TovLong last) {
   ETovBoolean nulls = eTovFalse;
   switch (aggregate) {
     case Aggregate::kMin:
     case Aggregate::kMax: {
       CTovInteger value;
       if (aggregate == Aggregate::kMin) {
-        t.minval(0, &value, 0, last, &nulls);
+        t.minval(column, &value, 0, last, &nulls);
       } else {
-        t.maxval(0, &value, 0, last, &nulls);
+        t.maxval(column, &value, 0, last, &nulls);
       }
       return static_cast<double>(value.getValue());
     }
@@ -83,20 +83,48 @@ double TmptblAggregate(Aggregate aggregate, CTovTempTable& t, TovLong last) {
     case Aggregate::kAvg: {
       CTovDouble value;
       if (aggregate == Aggregate::kSum) {
-        t.sumval(0, &value, 0, last, eTovAll, &nulls);
+        t.sumval(column, &value, 0, last, eTovAll, &nulls);
       } else {
-        t.avgval(0, &value, 0, last, eTovAll, &nulls);
+        t.avgval(column, &value, 0, last, eTovAll, &nulls);
       }
       return value.getValue();
     }
     case Aggregate::kCount:
     case Aggregate::kCountDistinct: {
       TovLong counted = 0;
-      t.count(0, &counted, 0, last, aggregate == Aggregate::kCount ? eTovAll : eTovDistinct, &nulls);
+      t.count(column, &counted, 0, last, aggregate == Aggregate::kCount ? eTovAll : eTovDistinct, &nulls);
       return static_cast<double>(counted);
     }
+    case Aggregate::kFive:
+      break;
   }
   return 0;
+}
+
+// An aggregate of tmptbl over column `column` (of type `type`) of rows
+// 0..last: MIN or MAX of a text read as a result row, kFive as the five
+// calls an engine makes for one query.
+Outcome TmptblAggregate(Aggregate aggregate, CTovTempTable& t, unsigned column, ColumnType type, TovLong last) {
+  if (type == ColumnType::kText && (aggregate == Aggregate::kMin || aggregate == Aggregate::kMax)) {
+    RowValues value({type});
+    ETovBoolean nulls = eTovFalse;
+    CTovData* result = value.AsRow()[0];
+    if (aggregate == Aggregate::kMin) {
+      t.minval(column, result, 0, last, &nulls);
+    } else {
+      t.maxval(column, result, 0, last, &nulls);
+    }
+    CapturedRow row(1);
+    value.Capture(row);
+    const std::string text = row.Format();
+    return Outcome{1, text, text};
+  }
+  if (aggregate != Aggregate::kFive) return SingleValue(TmptblNumber(aggregate, t, column, last));
+  std::vector<double> values;
+  for (Aggregate each : {Aggregate::kMin, Aggregate::kMax, Aggregate::kSum, Aggregate::kAvg, Aggregate::kCount}) {
+    values.push_back(TmptblNumber(each, t, column, last));
+  }
+  return ValuesRow(values);
 }
 
 // A relational operator over the pair tables.
@@ -125,18 +153,24 @@ Operation SetOperationOf(Fixture& fx, const std::string& name, const std::string
   return op;
 }
 
-// An aggregate over one column (vr's integers; c's texts for COUNT
-// DISTINCT).
+// An aggregate `expression` over column `column` of table `table`.
 Operation AggregateOf(Fixture& fx, const std::string& name, const std::string& title, Aggregate aggregate,
-                      const std::string& expression) {
-  const std::string table = aggregate == Aggregate::kCountDistinct ? "c" : "vr";
+                      const std::string& table, const std::string& column, const std::string& expression) {
   Operation op = Named(name, title, Agreement::kRowCountAndEnds, fx.rows(), {table});
-  Query(op, "SELECT " + expression + " FROM " + table, DuckDbForm::kNumber);
-  op.sqlite = [&fx, table, sql = op.sqliteSql] { return fx.Sqlite(table).Number(sql); };
-  op.baseline = [&fx, table, aggregate] { return StdAggregateQuery(aggregate, fx.Data(table)); };
-  op.tmptbl = [&fx, table, aggregate] {
-    return AggregateQuery(fx.Tmptbl(table),
-                          [aggregate](CTovTempTable& t, TovLong last) { return TmptblAggregate(aggregate, t, last); });
+  const bool textValue = fx.Data(table)[column].type == ColumnType::kText && aggregate != Aggregate::kCountDistinct;
+  Query(op, "SELECT " + expression + " FROM " + table, textValue ? DuckDbForm::kRows : DuckDbForm::kNumbers);
+  op.sqlite = [&fx, table, textValue, sql = op.sqliteSql] {
+    return textValue ? fx.Sqlite(table).Rows(sql) : fx.Sqlite(table).Numbers(sql);
+  };
+  op.baseline = [&fx, table, column, aggregate] { return StdAggregateQuery(aggregate, fx.Data(table), column); };
+  op.tmptbl = [&fx, table, column, aggregate] {
+    const Table& data = fx.Data(table);
+    unsigned index = 0;
+    while (data.columns[index].name != column) ++index;
+    const ColumnType type = data.columns[index].type;
+    return AggregateQuery(fx.Tmptbl(table), [aggregate, index, type](CTovTempTable& t, TovLong last) {
+      return TmptblAggregate(aggregate, t, index, type, last);
+    });
   };
   return op;
 }
@@ -274,14 +308,20 @@ std::vector<Operation> MakeOperations(Fixture& fx) {
     ops.push_back(op);
   }
 
-  // The aggregates (COUNT DISTINCT is count with eTovDistinct over table c).
-  ops.push_back(AggregateOf(fx, "min", "MIN over integers", Aggregate::kMin, "MIN(v)"));
-  ops.push_back(AggregateOf(fx, "max", "MAX over integers", Aggregate::kMax, "MAX(v)"));
-  ops.push_back(AggregateOf(fx, "sum", "SUM over integers", Aggregate::kSum, "SUM(v)"));
-  ops.push_back(AggregateOf(fx, "avg", "AVG over integers", Aggregate::kAvg, "AVG(v)"));
-  ops.push_back(AggregateOf(fx, "count", "COUNT over integers", Aggregate::kCount, "COUNT(v)"));
+  // The aggregates: over vr's integers, t's 16-character texts, c's texts
+  // (COUNT DISTINCT is count with eTovDistinct).
+  ops.push_back(AggregateOf(fx, "min", "MIN over integers", Aggregate::kMin, "vr", "v", "MIN(v)"));
+  ops.push_back(AggregateOf(fx, "max", "MAX over integers", Aggregate::kMax, "vr", "v", "MAX(v)"));
+  ops.push_back(AggregateOf(fx, "sum", "SUM over integers", Aggregate::kSum, "vr", "v", "SUM(v)"));
+  ops.push_back(AggregateOf(fx, "avg", "AVG over integers", Aggregate::kAvg, "vr", "v", "AVG(v)"));
+  ops.push_back(AggregateOf(fx, "count", "COUNT over integers", Aggregate::kCount, "vr", "v", "COUNT(v)"));
+  ops.push_back(AggregateOf(fx, "five_aggregates", "MIN, MAX, SUM, AVG, COUNT over integers, one query",
+                            Aggregate::kFive, "vr", "v", "MIN(v), MAX(v), SUM(v), AVG(v), COUNT(v)"));
+  ops.back().note = "tmptbl: the five calls an engine makes for the one query";
+  ops.push_back(AggregateOf(fx, "min_text", "MIN over 16-character text", Aggregate::kMin, "t", "s", "MIN(s)"));
+  ops.push_back(AggregateOf(fx, "max_text", "MAX over 16-character text", Aggregate::kMax, "t", "s", "MAX(s)"));
   ops.push_back(AggregateOf(fx, "count_distinct", "COUNT(DISTINCT) over text, 10 % distinct",
-                            Aggregate::kCountDistinct, "COUNT(DISTINCT s)"));
+                            Aggregate::kCountDistinct, "c", "s", "COUNT(DISTINCT s)"));
   return ops;
 }
 

@@ -14,7 +14,7 @@ namespace bench {
 enum class Agreement { kRowCount, kRowCountAndEnds };
 
 // How the DuckDB side runs the query (benchmarks/duckdb/suite.mjs).
-enum class DuckDbForm { kNone, kRows, kNumber, kAllDistinct, kLookups, kInsert };
+enum class DuckDbForm { kNone, kRows, kNumbers, kAllDistinct, kLookups, kInsert };
 
 struct Operation {
   std::string name;   // an identifier: sort_pair, except_all, ...

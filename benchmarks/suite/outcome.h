@@ -54,9 +54,16 @@ inline std::string FormatNumber(double value) {
   return buffer;
 }
 
-inline Outcome SingleValue(double value) {
-  const std::string text = FormatNumber(value);
+// One result row of aggregate values, each as FormatNumber writes it.
+inline Outcome ValuesRow(const std::vector<double>& values) {
+  std::string text;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) text += '|';
+    text += FormatNumber(values[k]);
+  }
   return Outcome{1, text, text};
 }
+
+inline Outcome SingleValue(double value) { return ValuesRow({value}); }
 
 }  // namespace bench

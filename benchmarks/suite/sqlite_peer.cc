@@ -1,6 +1,8 @@
 #include "sqlite_peer.h"
 
+#include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace bench {
 
@@ -152,16 +154,19 @@ Measured SqlitePeer::Rows(const std::string& sql) {
   return m;
 }
 
-Measured SqlitePeer::Number(const std::string& sql) {
+Measured SqlitePeer::Numbers(const std::string& sql) {
   sqlite3_stmt* statement = Prepare(sql);
   Measured m;
   const Probe probe;
   const int code = sqlite3_step(statement);
-  const bool null = code == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_NULL;
-  const double value = code == SQLITE_ROW ? sqlite3_column_double(statement, 0) : 0;
+  std::vector<double> values;
+  for (int c = 0; code == SQLITE_ROW && c < sqlite3_column_count(statement); ++c) {
+    const bool null = sqlite3_column_type(statement, c) == SQLITE_NULL;
+    values.push_back(null ? std::nan("") : sqlite3_column_double(statement, c));
+  }
   probe.Finish(m);
   Check(db_, code, sql);
-  m.outcome = SingleValue(null ? std::nan("") : value);
+  m.outcome = ValuesRow(values);
   sqlite3_finalize(statement);
   return m;
 }

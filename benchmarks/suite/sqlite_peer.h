@@ -28,8 +28,9 @@ class SqlitePeer {
 
   // The query's result rows.
   Measured Rows(const std::string& sql);
-  // The query's single value, as a number (the aggregates).
-  Measured Number(const std::string& sql);
+  // The query's one result row of numbers (the aggregates), each as
+  // FormatNumber writes it.
+  Measured Numbers(const std::string& sql);
   // Whether the query, a SELECT DISTINCT over a table of `rows` rows, finds
   // every row distinct: Outcome rows 1 when it does, 0 when not.
   Measured AllDistinct(const std::string& sql, std::size_t rows);

@@ -126,7 +126,7 @@ const char* FormName(DuckDbForm form) {
   switch (form) {
     case DuckDbForm::kNone: return "";
     case DuckDbForm::kRows: return "rows";
-    case DuckDbForm::kNumber: return "number";
+    case DuckDbForm::kNumbers: return "numbers";
     case DuckDbForm::kAllDistinct: return "all_distinct";
     case DuckDbForm::kLookups: return "lookups";
     case DuckDbForm::kInsert: return "insert";

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "KySqlData.h"
@@ -101,7 +102,7 @@ Measured DerivedQuery(Make make, const std::vector<ColumnType>& resultTypes, Fil
 }
 
 // An aggregate over every row of the loaded table: `aggregate(table, last)`
-// gives its value as a double.
+// gives its outcome (its value as a result row).
 template <typename Aggregate>
 Measured AggregateQuery(const LoadedTable& loaded, Aggregate aggregate) {
   CTovTempTable copy(*loaded.table);
@@ -110,10 +111,10 @@ Measured AggregateQuery(const LoadedTable& loaded, Aggregate aggregate) {
   const std::size_t before = HostLiveBytes();
   Stopwatch clock;
   clock.Start();
-  const double value = aggregate(copy, last);
+  Outcome outcome = aggregate(copy, last);
   m.seconds = clock.Stop();
   m.growthBytes = static_cast<std::int64_t>(HostLiveBytes() - before);
-  m.outcome = SingleValue(value);
+  m.outcome = std::move(outcome);
   return m;
 }
 

@@ -22,6 +22,7 @@
 
 #include "KySqlData.h"
 #include "aggregate/aggregate_entry.h"
+#include "aggregate/range_walk.h"
 #include "foundation/guarded.h"
 #include "order/runs.h"
 #include "order/sorted_operand.h"
@@ -70,16 +71,13 @@ class DistinctPass {
   SortedOperand range_;  // the sort of the range, and the state it leaves
 };
 
-// Visits the rows an aggregate takes from `range`: with a pass, the first
-// row of each run of equal values; without one, every row. False as soon as
-// `visit` gives false.
+// Visits the rows an aggregate takes from `range` of `dir`: with a pass,
+// the first row of each run of equal values; without one, every row, fetched
+// ahead. False as soon as `visit` gives false.
 template <typename Visit>
-bool ForEachTakenRow(DistinctPass* pass, AggregateRange range, Visit&& visit) {
+bool ForEachTakenRow(DistinctPass* pass, const RowDirectory* dir, AggregateRange range, Visit&& visit) {
   if (pass != nullptr) return pass->ForEachRun(visit);
-  for (TovLong i = range.lo; i <= range.hi; ++i) {
-    if (!visit(i)) return false;
-  }
-  return true;
+  return ForEachRowAhead(dir, range, [&](TovLong i, const unsigned char*) { return visit(i); });
 }
 
 // The aggregate's way out when the pass did not sort: without asking the

@@ -1,12 +1,15 @@
 // minval and maxval: the smallest or largest value of a column over a range.
 //
 // Values are compared in place, as stored rows (CompareStoredRows, under the
-// column's collation), and only the chosen row is read into the caller's
-// value. A candidate is replaced only by a strictly more extreme value, so
-// of equal values (also text that differs only in case under a collation
-// that ignores it) the lowest-numbered row's is taken, spelled as stored.
+// column's collation, or the scan of extreme_scan.h that gives the same row),
+// and only the chosen row is read into the caller's value. A candidate is
+// replaced only by a strictly more extreme value, so of equal values (also
+// text that differs only in case under a collation that ignores it) the
+// lowest-numbered row's is taken, spelled as stored.
 // The table is not changed; the cursor is put back.
 #include "aggregate/aggregate_entry.h"
+#include "aggregate/extreme_scan.h"
+#include "aggregate/fast_paths.h"
 #include "foundation/guarded.h"
 #include "order/row_compare.h"
 #include "storage/descriptor.h"
@@ -17,22 +20,10 @@
 namespace tmptbl {
 namespace {
 
-enum class Extreme { kMin, kMax };
-
-// Whether `row` beats the candidate, given the comparison of the candidate
-// with it.
-bool Beats(Extreme extreme, int candidateAgainstRow) {
-  return extreme == Extreme::kMin ? candidateAgainstRow > 0 : candidateAgainstRow < 0;
-}
-
-// What ExtremeRow gives when no row holds a non-null value.
-constexpr TovLong kEveryValueNull = -1;
-constexpr TovLong kNoNullTest = -2;  // a column of no storage class
-
-// The row holding the extreme non-null value of the range, or one of the
-// two answers above. Sets *nullEliminated for each null met.
-TovLong ExtremeRow(const TempTableImpl* impl, Extreme extreme, unsigned column, AggregateRange range,
-                   ETovBoolean* nullEliminated) {
+// The plain walk: the row holding the extreme non-null value of the range,
+// kEveryValueNull or kNoNullTest. Sets *nullEliminated for each null met.
+TovLong PlainExtremeRow(const TempTableImpl* impl, Extreme extreme, unsigned column, AggregateRange range,
+                        ETovBoolean* nullEliminated) {
   const RowDirectory* dir = impl->directory;
   const ColumnDesc& desc = *TTabColumn(impl->descriptor, static_cast<int>(column));
   TovLong best = kEveryValueNull;
@@ -58,7 +49,11 @@ ETovBoolean ExtremeValue(CTovTempTable& table, Extreme extreme, unsigned column,
   TempTableImpl* impl = TableAccess::Impl(table);
   return RunAggregate(impl, result, nullEliminated, column, from, to,
                       [&](const GuardedOp<ETovBoolean>& op, AggregateRange range) {
-                        const TovLong best = ExtremeRow(impl, extreme, column, range, nullEliminated);
+                        TovLong best = kEveryValueNull;
+                        if (!AggregateFastPaths() ||
+                            !ScanForExtreme(impl, extreme, column, range, nullEliminated, &best)) {
+                          best = PlainExtremeRow(impl, extreme, column, range, nullEliminated);
+                        }
                         if (best == kNoNullTest) return op.Leave(eTovFalse);
                         // With every value null, any row of the range gives the null value.
                         RowDirMoveCursor(impl->directory, best != kEveryValueNull ? best : range.lo);

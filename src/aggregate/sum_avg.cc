@@ -20,10 +20,14 @@
 #include <type_traits>
 
 #include "aggregate/aggregate_entry.h"
+#include "aggregate/class_constant.h"
 #include "aggregate/distinct_pass.h"
+#include "aggregate/fast_paths.h"
 #include "foundation/guarded.h"
+#include "foundation/report.h"
 #include "storage/descriptor.h"
 #include "storage/row_directory.h"
+#include "storage/stored_row.h"
 #include "storage/table_impl.h"
 
 namespace tmptbl {
@@ -38,35 +42,63 @@ void AddTo(Interval& sum, const Interval& v) {
   sum = sum + v;
 }
 
-// A running sum of kind `Sum` (CTovDouble, CTovYM, CTovDT) over the rows it
-// is given, each read into `value`, which getColumn fills with a `Sum` (for
-// an interval column it checks that `value` is one).
-template <typename Sum>
+// Where the rows of a numeric sum are read: a CTovDouble of its own, whose
+// calls name CTovDouble's own operations (qualified, so not dispatched: the
+// object's type is known), one virtual call fewer a row each.
+class OwnDouble {
+ public:
+  CTovData& data() { return value_; }
+  bool IsNull() const { return value_.CTovDouble::isNull() == eTovTrue; }
+  ETovBoolean Assign(const CTovData* source) { return value_.CTovDouble::assign(source); }
+
+ private:
+  CTovDouble value_;
+};
+
+// Where the rows of an interval sum are read: the working value, a
+// duplicate of `result` of whatever type that is (borrowed).
+class WorkingValue {
+ public:
+  explicit WorkingValue(CTovData& value) : value_(value) {}
+  CTovData& data() { return value_; }
+  bool IsNull() const { return value_.isNull() == eTovTrue; }
+  ETovBoolean Assign(const CTovData* source) { return value_.assign(source); }
+
+ private:
+  CTovData& value_;
+};
+
+// A running sum of kind `Sum` (CTovDouble, CTovYM, CTovDT) over the values
+// read into `Row` (OwnDouble or WorkingValue) one row after another.
+template <typename Sum, typename Row>
 class Accumulation {
  public:
   // A numeric sum starts at 0, which it delivers when no value is taken.
   static constexpr bool kNumeric = std::is_same_v<Sum, CTovDouble>;
 
-  Accumulation(CTovTempTable& table, unsigned column, CTovData* value, ETovBoolean* nullEliminated)
-      : table_(table), column_(static_cast<int>(column)), value_(value), nullEliminated_(nullEliminated) {
+  Accumulation(Row row, ETovBoolean* nullEliminated) : row_(row), nullEliminated_(nullEliminated) {
     if constexpr (kNumeric) sum_ = 0.0;
   }
 
-  // Takes row `row`'s value; false when the operation is to fail.
-  bool Take(TovLong row) {
-    RowDirMoveCursor(TableAccess::Impl(table_)->directory, row);
-    if (table_.getColumn(column_, value_) != eTovTrue) return false;
-    if (value_->isNull() == eTovTrue) {
-      *nullEliminated_ = eTovTrue;
+  Row& row() { return row_; }
+
+  // A null value, known from its stored row: what Add does for it.
+  void NoteNull() { *nullEliminated_ = eTovTrue; }
+
+  // Takes the value just read into row(); false when the operation is to
+  // fail.
+  bool Add() {
+    if (row_.IsNull()) {
+      NoteNull();
       return true;
     }
-    const Sum& v = static_cast<const Sum&>(*value_);
+    const Sum& v = static_cast<const Sum&>(row_.data());
     if (taken_++ == 0) {
       sum_ = v;
       return true;
     }
     AddTo(sum_, v);
-    return sum_.isNull() != eTovTrue;
+    return sum_.Sum::isNull() != eTovTrue;  // sum_ is a Sum itself
   }
 
   // Hands the sum (or the average) to `result`; false when it refuses.
@@ -77,21 +109,67 @@ class Accumulation {
   }
 
  private:
-  CTovTempTable& table_;
-  const int column_;
-  CTovData* value_;  // borrowed
+  Row row_;
   ETovBoolean* nullEliminated_;
   Sum sum_;
   TovLong taken_ = 0;
 };
 
+// The plain way to take row `row`: the cursor moved onto it, getColumn (for
+// an interval column it checks that the value is one), then Add.
+template <typename Sum, typename Row>
+bool TakeThroughCursor(Accumulation<Sum, Row>& acc, CTovTempTable& table, unsigned column, TovLong row) {
+  RowDirMoveCursor(TableAccess::Impl(table)->directory, row);
+  if (table.getColumn(static_cast<int>(column), &acc.row().data()) != eTovTrue) return false;
+  return acc.Add();
+}
+
+// The fast way, for a column of class kClass (1, 2, 3 or 9): the stored row
+// read in place as getColumn reads it, a null from its marker without a host
+// call, a packed value unpacked once and assigned.
+template <std::uint16_t kClass, typename Sum, typename Row>
+bool TakeStored(Accumulation<Sum, Row>& acc, const ColumnDesc& column, const unsigned char* row) {
+  if constexpr (kClass == kClassPacked) {
+    UnpackStoredValue(column, row, column.prototype);
+    if (acc.row().Assign(column.prototype) != eTovTrue) return false;
+  } else {
+    const unsigned char* slot = row + column.offset;
+    if (SlotIsNull(kClass, slot)) {
+      acc.NoteNull();
+      return true;
+    }
+    if (ReadFixedSlot(kClass, slot, &acc.row().data()) != eTovTrue) return false;
+  }
+  return acc.Add();
+}
+
 // Visits the range's rows (each distinct value's first row, with a pass),
 // then delivers into `result`; false when the operation is to fail. The
-// cursor is the caller's to restore.
-template <typename Sum>
-bool Accumulate(Accumulation<Sum>& acc, DistinctPass* pass, AggregateRange range, Mean mean, CTovData* result) {
-  if (!ForEachTakenRow(pass, range, [&](TovLong row) { return acc.Take(row); })) return false;
-  return acc.Deliver(mean, result);
+// cursor is the caller's to restore. The fast path makes getColumn's check
+// of the value's type once, before the first row, where the plain way makes
+// it at every row: reading into the value does not change its type.
+template <typename Sum, typename Row>
+bool Accumulate(Accumulation<Sum, Row>& acc, CTovTempTable& table, unsigned column, DistinctPass* pass,
+                AggregateRange range, Mean mean, CTovData* result) {
+  const TempTableImpl* impl = TableAccess::Impl(table);
+  const RowDirectory* dir = impl->directory;
+  const ColumnDesc& desc = *TTabColumn(impl->descriptor, static_cast<int>(column));
+  bool taken = false;
+  if (!AggregateFastPaths()) {
+    taken = ForEachTakenRow(pass, dir, range, [&](TovLong row) { return TakeThroughCursor(acc, table, column, row); });
+  } else if (!ValueOfClass(acc.row().data(), desc.storageClass)) {
+    ReportCode(kBadArgument);
+  } else {
+    WithClassConstant(desc.storageClass, [&](auto k) {
+      constexpr std::uint16_t kClass = decltype(k)::value;
+      if constexpr (kClass == kClassDouble || kClass == kClassYearMonth || kClass == kClassDayTime ||
+                    kClass == kClassPacked) {
+        taken = ForEachTakenRow(pass, dir, range,
+                                [&](TovLong row) { return TakeStored<kClass>(acc, desc, RowDirAddress(dir, row)); });
+      }
+    });
+  }
+  return taken && acc.Deliver(mean, result);
 }
 
 // The kind of sum a storage class takes.
@@ -120,8 +198,8 @@ GuardedExit<ETovBoolean> SumIntervals(const GuardedOp<ETovBoolean>& op, CTovTemp
                                       ETovBoolean* nullEliminated) {
   ValuePtr value(result->duplicate());
   if (!value) return op.Fail(kNoMemory);
-  Accumulation<Interval> acc(table, column, value.get(), nullEliminated);
-  const bool delivered = Accumulate(acc, pass, range, mean, result);
+  Accumulation<Interval, WorkingValue> acc(WorkingValue(*value), nullEliminated);
+  const bool delivered = Accumulate(acc, table, column, pass, range, mean, result);
   return op.Leave(delivered ? eTovTrue : eTovFalse);
 }
 
@@ -143,9 +221,8 @@ ETovBoolean SumOrAverage(CTovTempTable& table, Mean mean, unsigned column, CTovD
         const SumKind kind = SumKindOf(TTabColumn(impl->descriptor, static_cast<int>(column))->storageClass);
         switch (kind) {
           case SumKind::kNumeric: {
-            CTovDouble value;
-            Accumulation<CTovDouble> acc(table, column, &value, nullEliminated);
-            exit = op.Leave(Accumulate(acc, passPtr, range, mean, result) ? eTovTrue : eTovFalse);
+            Accumulation<CTovDouble, OwnDouble> acc(OwnDouble(), nullEliminated);
+            exit = op.Leave(Accumulate(acc, table, column, passPtr, range, mean, result) ? eTovTrue : eTovFalse);
             break;
           }
           case SumKind::kYearMonth:

@@ -17,42 +17,12 @@ int CompareSlots(const ColumnDesc& column, const unsigned char* leftRow, const C
                  const unsigned char* rightRow, TovULong collation) {
   const unsigned char* a = leftRow + column.offset;
   const unsigned char* b = rightRow + rightColumn.offset;
-  switch (column.storageClass) {
-    case kClassDouble:
-      return CompareDoubles(LoadDouble(a), LoadDouble(b));
-    case kClassYearMonth: {
-      const std::uint32_t am = Load32(a + kYmMagnitude), bm = Load32(b + kYmMagnitude);
-      return SignedMagnitudeOrder(Load32(a + kYmSign) == 1 && am != 0, Load32(b + kYmSign) == 1 && bm != 0,
-                                  CompareUnsigned(am, bm));
-    }
-    case kClassDayTime: {
-      const double am = LoadDouble(a + kDtMagnitude), bm = LoadDouble(b + kDtMagnitude);
-      return SignedMagnitudeOrder(Load32(a + kDtSign) == 1 && am != 0, Load32(b + kDtSign) == 1 && bm != 0,
-                                  CompareDoubles(am, bm));
-    }
-    case kClassDate: {
-      int r = CompareUnsigned(Load32(a + kDateMajor), Load32(b + kDateMajor));
-      return r != 0 ? r : CompareUnsigned(Load16(a + kDateMinor), Load16(b + kDateMinor));
-    }
-    case kClassTime:
-      return CompareDoubles(LoadDouble(a + kTimeOfDay), LoadDouble(b + kTimeOfDay));
-    case kClassTimestamp: {
-      int r = CompareUnsigned(Load32(a + kTsMajor), Load32(b + kTsMajor));
-      if (r == 0) r = CompareUnsigned(Load16(a + kTsMinor), Load16(b + kTsMinor));
-      return r != 0 ? r : CompareDoubles(LoadDouble(a + kTsTimeOfDay), LoadDouble(b + kTsTimeOfDay));
-    }
-    case kClassChar: {
-      const TovULong c = collation == CTovOrderCriterias::kColumnCollation ? column.collation : collation;
-      return TovUcCiStrcmpB(c, reinterpret_cast<const TovUcChar*>(leftRow + Load16(a)),
-                            reinterpret_cast<const TovUcChar*>(rightRow + Load16(b)));
-    }
-    case kClassBits:
-      return static_cast<int>(CompareBitStrings(leftRow + Load16(a + kBitsOffset), Load16(a + kBitsBitLength),
-                                                rightRow + Load16(b + kBitsOffset),
-                                                Load16(b + kBitsBitLength)));
-    default:
-      return 0;
+  if (column.storageClass == kClassChar) {
+    const TovULong c = collation == CTovOrderCriterias::kColumnCollation ? column.collation : collation;
+    return TovUcCiStrcmpB(c, reinterpret_cast<const TovUcChar*>(leftRow + Load16(a)),
+                          reinterpret_cast<const TovUcChar*>(rightRow + Load16(b)));
   }
+  return CompareStoredBytes(column.storageClass, leftRow, a, rightRow, b);
 }
 
 }  // namespace
@@ -61,8 +31,7 @@ int ComparePackedValues(const CTovData& left, const CTovData& right) {
   const bool leftNull = left.isNull() == eTovTrue;
   const bool rightNull = right.isNull() == eTovTrue;
   if (leftNull || rightNull) return leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
-  if (left.isGreater(&right) == eTovTrue) return 1;
-  return left.isEqual(&right) == eTovTrue ? 0 : -1;
+  return ComparePackedNonNull(left, right);
 }
 
 int ComparePackedWithValue(const ColumnDesc& column, const unsigned char* row, const CTovData& value) {

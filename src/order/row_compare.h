@@ -18,6 +18,7 @@
 
 #include "KySqlData.h"
 #include "storage/descriptor.h"
+#include "storage/stored_row.h"
 #include "tmptbl/CTovOrderCriterias.h"
 
 namespace tmptbl {
@@ -55,6 +56,58 @@ inline std::int64_t CompareBitStrings(const unsigned char* left, std::uint64_t l
     if (r != 0) return r;
   }
   return static_cast<std::int64_t>(leftBits) - static_cast<std::int64_t>(rightBits);
+}
+
+// The rule of a class whose values are compared on their stored bytes
+// alone (1 to 6 and 8), for two values that are not null: `a` and `b` their
+// slots in the rows `aRow` and `bRow` (a bit string's bytes lie in its row).
+// 0 for any other class. Inline: a walk over one column, given its class as
+// a constant, compares without a call or a switch.
+inline int CompareStoredBytes(std::uint16_t storageClass, const unsigned char* aRow, const unsigned char* a,
+                              const unsigned char* bRow, const unsigned char* b) {
+  switch (storageClass) {
+    case kClassDouble:
+      return CompareDoubles(LoadDouble(a), LoadDouble(b));
+    case kClassYearMonth: {
+      const std::uint32_t am = Load32(a + kYmMagnitude), bm = Load32(b + kYmMagnitude);
+      return SignedMagnitudeOrder(Load32(a + kYmSign) == 1 && am != 0, Load32(b + kYmSign) == 1 && bm != 0,
+                                  CompareUnsigned(am, bm));
+    }
+    case kClassDayTime: {
+      const double am = LoadDouble(a + kDtMagnitude), bm = LoadDouble(b + kDtMagnitude);
+      return SignedMagnitudeOrder(Load32(a + kDtSign) == 1 && am != 0, Load32(b + kDtSign) == 1 && bm != 0,
+                                  CompareDoubles(am, bm));
+    }
+    case kClassDate: {
+      const int r = CompareUnsigned(Load32(a + kDateMajor), Load32(b + kDateMajor));
+      return r != 0 ? r : CompareUnsigned(Load16(a + kDateMinor), Load16(b + kDateMinor));
+    }
+    case kClassTime:
+      return CompareDoubles(LoadDouble(a + kTimeOfDay), LoadDouble(b + kTimeOfDay));
+    case kClassTimestamp: {
+      int r = CompareUnsigned(Load32(a + kTsMajor), Load32(b + kTsMajor));
+      if (r == 0) r = CompareUnsigned(Load16(a + kTsMinor), Load16(b + kTsMinor));
+      return r != 0 ? r : CompareDoubles(LoadDouble(a + kTsTimeOfDay), LoadDouble(b + kTsTimeOfDay));
+    }
+    case kClassBits:
+      return static_cast<int>(CompareBitStrings(aRow + Load16(a + kBitsOffset), Load16(a + kBitsBitLength),
+                                                bRow + Load16(b + kBitsOffset), Load16(b + kBitsBitLength)));
+    default:
+      return 0;
+  }
+}
+
+// Whether the packed-value rule puts `left` after `right`, both not null:
+// its first step alone, isGreater (a host code passes through).
+inline bool PackedSortsAfter(const CTovData& left, const CTovData& right) {
+  return left.isGreater(&right) == eTovTrue;
+}
+
+// The packed-value rule for two values that are not null: isGreater, then
+// isEqual (host codes pass through).
+inline int ComparePackedNonNull(const CTovData& left, const CTovData& right) {
+  if (PackedSortsAfter(left, right)) return 1;
+  return left.isEqual(&right) == eTovTrue ? 0 : -1;
 }
 
 // The packed-value rule, on two host values: null first, then isGreater and

@@ -56,6 +56,8 @@ constexpr TovULong kColumnCollation = CTovOrderCriterias::kColumnCollation;
 // block from the host.
 constexpr std::size_t kLocalKeyBytes = 12288;
 constexpr TovULong kMaxStoredBits = 65535;
+// Criteria whose key shape is kept between the sizing and the writing.
+constexpr unsigned kShapesKept = 8;
 
 // The collation a text comparison uses, by the SQL rules for the collating
 // sequence of a comparison. False when the two cannot be brought to one.
@@ -163,12 +165,16 @@ class KeyRows {
     const unsigned count = CriteriaAccess::Count(*impl->criteria);
     used_ = 0;
     while (records != nullptr && used_ < count && records[used_].column < state.colCount) ++used_;
-    // Sizes first: every value is checked before anything is taken.
+    // Sizes first: every value is checked before anything is taken. The
+    // first criteria's shapes are kept for the writing, so that their values
+    // are asked once.
+    KeyShape kept[kShapesKept];
     const std::uint64_t table = std::uint64_t{used_} * sizeof(KeyCriterion);
     std::uint64_t total = table;
     for (unsigned k = 0; k < used_; ++k) {
       const KeyShape shape = ShapeOf(state.columns[records[k].column], *key[static_cast<int>(k)]);
       if (shape.bytes < 0) return -1;
+      if (k < kShapesKept) kept[k] = shape;
       total += static_cast<std::uint64_t>(shape.bytes);
     }
     if (!Reserve(total)) return kNoMemory;
@@ -176,7 +182,7 @@ class KeyRows {
     for (unsigned k = 0; k < used_; ++k) {
       const ColumnDesc& column = state.columns[records[k].column];
       const CTovData& value = *key[static_cast<int>(k)];
-      const KeyShape shape = ShapeOf(column, value);
+      const KeyShape shape = k < kShapesKept ? kept[k] : ShapeOf(column, value);
       if (shape.bytes < 0 || static_cast<std::uint64_t>(shape.bytes) > total - at) return kBadArgument;
       KeyCriterion* entry = new (criteria() + k) KeyCriterion{&column, column, &value, at, 0, 0, shape.form,
                                                               shape.prefixable};

@@ -93,18 +93,6 @@ void StoreDouble(unsigned char* p, double v) {
   std::memcpy(p, &bits, sizeof bits);
 }
 
-bool SlotIsNull(std::uint16_t storageClass, const unsigned char* slot) {
-  switch (storageClass) {
-    case kClassYearMonth:
-    case kClassBits:
-      return IsNull4(slot);
-    case kClassChar:
-      return Load16(slot) == kNullWord16;
-    default:
-      return IsNull8(slot);
-  }
-}
-
 void StoreNullMarker(std::uint16_t storageClass, unsigned char* slot) {
   switch (storageClass) {
     case kClassYearMonth:
@@ -122,22 +110,10 @@ void StoreNullMarker(std::uint16_t storageClass, unsigned char* slot) {
 
 // --- Readers ---------------------------------------------------------------
 
-ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row, CTovData* into) {
-  CTovObjPack pack;
-  pack.setBuffer(const_cast<unsigned char*>(PackedValueOf(column, row)), PackedLengthOf(column, row));
-  if (into->unpackValueFrom(pack) == eTovTrue) return eTovTrue;
+ETovBoolean RefuseUnpackedValue(CTovData* into) {
   ReportCode(kBadArgument);
   into->setNull();
   return eTovFalse;
-}
-
-ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row) {
-  if (HasNullMarker(column.storageClass)) {
-    return SlotIsNull(column.storageClass, row + column.offset) ? eTovTrue : eTovFalse;
-  }
-  if (column.storageClass != kClassPacked) return eTovUnknown;
-  UnpackStoredValue(column, row, column.prototype);
-  return column.prototype->isNull() == eTovTrue ? eTovTrue : eTovFalse;
 }
 
 ETovBoolean ReadFixedSlot(std::uint16_t storageClass, const unsigned char* slot, CTovData* out) {

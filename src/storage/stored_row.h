@@ -82,12 +82,24 @@ inline void StoreNull4(unsigned char* p) { Store32(p, kNullWord32); }
 
 // Whether a class keeps its null marker in its slot (1 to 8; a packed
 // value carries its null state inside).
-inline bool HasNullMarker(std::uint16_t storageClass) {
+constexpr bool HasNullMarker(std::uint16_t storageClass) {
   return storageClass >= kClassDouble && storageClass <= kClassBits;
 }
 // Whether the slot of a class with a marker holds it: 8-byte marker for
-// classes 1, 3, 4, 5, 6; 32-bit for 2 and 8; 16-bit for 7.
-bool SlotIsNull(std::uint16_t storageClass, const unsigned char* slot);
+// classes 1, 3, 4, 5, 6; 32-bit for 2 and 8; 16-bit for 7. Inline: a walk
+// over one column's slots, given its class as a constant, tests each row
+// without a call or a switch.
+inline bool SlotIsNull(std::uint16_t storageClass, const unsigned char* slot) {
+  switch (storageClass) {
+    case kClassYearMonth:
+    case kClassBits:
+      return IsNull4(slot);
+    case kClassChar:
+      return Load16(slot) == kNullWord16;
+    default:
+      return IsNull8(slot);
+  }
+}
 // Writes the null marker of a class with a marker into its slot.
 void StoreNullMarker(std::uint16_t storageClass, unsigned char* slot);
 
@@ -104,16 +116,33 @@ inline std::uint64_t EvenBytes(std::uint64_t n) { return n + (n & 1); }
 
 // --- Readers ---------------------------------------------------------------
 
+// What UnpackStoredValue does with a value the host refused to unpack.
+ETovBoolean RefuseUnpackedValue(CTovData* into);
+
 // Unpacks a class-9 column of `row` into `into` (the column's prototype
 // normally), reading no further than the value's stored length. Bytes the
 // host refuses to unpack never pass for the value `into` held before: 40971
 // is reported (thrown when the account asks for it) and `into` is made null.
-ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row, CTovData* into);
+// Inline: walks over a packed column unpack every row.
+inline ETovBoolean UnpackStoredValue(const ColumnDesc& column, const unsigned char* row, CTovData* into) {
+  CTovObjPack pack;
+  pack.setBuffer(const_cast<unsigned char*>(PackedValueOf(column, row)), PackedLengthOf(column, row));
+  if (into->unpackValueFrom(pack) == eTovTrue) return eTovTrue;
+  return RefuseUnpackedValue(into);
+}
 
 // The null test of a column of a stored row, by its class: eTovTrue,
 // eTovFalse, or eTovUnknown for a class outside 1 to 9. Class 9 unpacks into
-// the column's prototype and asks isNull (host codes pass through).
-ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row);
+// the column's prototype and asks isNull (host codes pass through). Inline:
+// a count asks it of every row.
+inline ETovBoolean StoredValueIsNull(const ColumnDesc& column, const unsigned char* row) {
+  if (HasNullMarker(column.storageClass)) {
+    return SlotIsNull(column.storageClass, row + column.offset) ? eTovTrue : eTovFalse;
+  }
+  if (column.storageClass != kClassPacked) return eTovUnknown;
+  UnpackStoredValue(column, row, column.prototype);
+  return column.prototype->isNull() == eTovTrue ? eTovTrue : eTovFalse;
+}
 
 // Reads the slot of a fixed-part class (1 to 6), not null, into `out`, which
 // is of the column's type (class 1: any numeric value).

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "KySqlDataTesting.h"
-#include "KySqlDataText.h"
 #include "storage/descriptor.h"
 #include "storage/stored_row.h"
 #include "support/cell_model.h"
@@ -49,6 +48,7 @@ struct Config {
   bool packedSortKey;  // the host's TovPackedSortKey
   bool rankedSort;     // the table's own sort of a group it ranked whole
   bool applyRanked;    // of it, the ranked order applied where no caller can tell
+  bool aggregates = true;  // the aggregates' walks over the stored rows in place
 };
 const Config kConfigs[] = {
     {"every fast path", true, true, true, true},
@@ -56,6 +56,7 @@ const Config kConfigs[] = {
     {"a host without TovPackedSortKey", true, false, true, true},
     {"no ranked sort", true, true, false, true},
     {"the ranked sort replaying the engine everywhere", true, true, true, false},
+    {"the aggregates the plain way", true, true, true, true, false},
 };
 
 // Whether a configuration may put one of two rows equal in every byte at
@@ -70,11 +71,13 @@ struct Configured {
     if (!config.packedSortKey) packedSortKeyOff.emplace();
     if (!config.rankedSort) rankedSortOff.emplace();
     if (!config.applyRanked) rankedOrderNotApplied.emplace();
+    if (!config.aggregates) aggregatesOff.emplace();
   }
   std::optional<PrefixesOff> prefixesOff;
   std::optional<PackedSortKeyOff> packedSortKeyOff;
   std::optional<RankedSortOff> rankedSortOff;
   std::optional<RankedOrderNotApplied> rankedOrderNotApplied;
+  std::optional<AggregateFastPathsOff> aggregatesOff;
 };
 
 // Everything one run of an operation let a caller read, a line an item; and,
@@ -187,14 +190,6 @@ class Transcript {
   std::vector<std::string> lines_;
   std::vector<std::string> physical_;
 };
-
-// A value's text form, or "null".
-std::string TextOf(const CTovData& value) {
-  if (value.isNull() == eTovTrue) return "null";
-  char buffer[4096];
-  const std::size_t n = TovValueToText(&value, buffer, sizeof buffer);
-  return std::string(buffer, n < sizeof buffer ? n : sizeof buffer);
-}
 
 // One round's inputs: the column types, both operands' rows, and a seed for
 // the parameters each operation draws (the same under every configuration).
@@ -410,13 +405,13 @@ void Aggregate(const Inputs& in, HostTestScope& host, Transcript& out) {
     case 0: {
       CTovData* result = Prototype(pool, type);
       got = Catch([&] { return a->minval(column, result, lo, hi, &nullEliminated); });
-      value = "min " + TextOf(*result);
+      value = "min " + ValueText(*result);
       break;
     }
     case 1: {
       CTovData* result = Prototype(pool, type);
       got = Catch([&] { return a->maxval(column, result, lo, hi, &nullEliminated); });
-      value = "max " + TextOf(*result);
+      value = "max " + ValueText(*result);
       break;
     }
     case 2: {
@@ -434,7 +429,7 @@ void Aggregate(const Inputs& in, HostTestScope& host, Transcript& out) {
         return sum ? a->sumval(column, result, lo, hi, quantifier, &nullEliminated)
                    : a->avgval(column, result, lo, hi, quantifier, &nullEliminated);
       });
-      value = (sum ? "sum " : "avg ") + TextOf(*result);
+      value = (sum ? "sum " : "avg ") + ValueText(*result);
       break;
     }
   }

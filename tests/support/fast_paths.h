@@ -3,6 +3,7 @@
 // read. Each switch holds for the life of its scope.
 #pragma once
 
+#include "aggregate/fast_paths.h"
 #include "foundation/host_sort_key.h"
 #include "order/key_prefixes.h"
 #include "order/ranked_sort.h"
@@ -40,5 +41,9 @@ using RankedSortOff = FastPathOff<tmptbl::EnableRankedSort>;
 // The ranked sort without applying the ranked order: it replays the
 // engine's algorithm over the ranks everywhere.
 using RankedOrderNotApplied = FastPathOff<tmptbl::EnableRankedOrderApplied>;
+
+// The aggregates' scans: every aggregate takes the plain walk, the cursor
+// moved to each row and the row read through getColumn.
+using AggregateFastPathsOff = FastPathOff<tmptbl::EnableAggregateFastPaths>;
 
 }  // namespace tmptbl_test

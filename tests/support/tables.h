@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KySqlData.h"
+#include "KySqlDataText.h"
 #include "storage/descriptor.h"
 #include "storage/table_impl.h"
 #include "tmptbl/tmptbl.h"
@@ -145,6 +146,15 @@ inline std::optional<std::u16string> ReadText(CTovTempTable& table, int column) 
   CTovChar v;
   if (table.getColumn(column, &v) != eTovTrue || v.isNull() == eTovTrue) return std::nullopt;
   return std::u16string(v.Text().c_str());
+}
+
+// A value as a caller can tell it apart: its text form (a double's sign, a
+// text's spelling, a time's zone all show), or "null".
+inline std::string ValueText(const CTovData& value) {
+  if (value.isNull() == eTovTrue) return "null";
+  char buffer[4096];
+  const std::size_t n = TovValueToText(&value, buffer, sizeof buffer);
+  return std::string(buffer, n < sizeof buffer ? n : sizeof buffer);
 }
 
 }  // namespace tmptbl_test
