@@ -1,7 +1,9 @@
 // The CSV reading fuzz target's body: any bytes as a CSV file of the
-// `tmptbl` command, loaded into a table. A load either succeeds or stops
-// with a message naming a line; nothing crashes, leaks or reads out of
-// bounds; a loaded table holds no more rows than the file has lines.
+// `tmptbl` command, loaded into a table. A load holds exactly the rows and
+// values that an independent decoding of the bytes gives, or stops with a
+// message naming a line of the first record that decoding refuses; sorting
+// what was loaded writes a file that loads back as the same rows; nothing
+// crashes, leaks or reads out of bounds.
 #pragma once
 
 #include <cstddef>

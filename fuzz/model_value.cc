@@ -305,6 +305,68 @@ ModelValue DecodeValue(ByteSource& in, TovLong type) {
   return h ? FromHost(*h) : NullOf(type);
 }
 
+std::u16string DecodeLetters(ByteSource& in, std::size_t length) { return Letters(in, length); }
+
+ModelValue DecodeCompactValue(ByteSource& in, TovLong type, const std::u16string& stem) {
+  if (type != kTovTypeChar && type != kTovTypeBitString) return DecodeValue(in, type);
+  ModelValue v;
+  v.type = type;
+  if (in.Pick(6) == 0) return v;  // null
+  v.null = false;
+  if (type == kTovTypeChar) {
+    v.text = stem + Letters(in, in.Pick(4));
+  } else {
+    v.bitCount = in.Pick(41);
+    v.bits = BitBytes(in, v.bitCount);
+  }
+  HostValue h = ToHost(v);
+  return FromHost(*h);
+}
+
+ModelValue RankedValue(TovLong type, std::uint32_t rank) {
+  ModelValue v;
+  v.type = type;
+  v.null = false;
+  switch (type) {
+    case kTovTypeInteger:
+      v.integer = static_cast<std::int64_t>(rank) - 5000;
+      break;
+    case kTovTypeDouble:
+      v.number = rank * 0.25 - 100.0;
+      break;
+    case kTovTypeChar: {  // digits: their order is the ranks' under every collation
+      std::u16string digits(5, u'0');
+      for (std::uint32_t r = rank, k = 5; k-- > 0; r /= 10) digits[k] = static_cast<char16_t>(u'0' + r % 10);
+      v.text = u"r" + digits;
+      break;
+    }
+    case kTovTypeBitString:
+      v.bitCount = 16;
+      v.bits = {static_cast<std::uint8_t>(rank >> 8), static_cast<std::uint8_t>(rank)};
+      break;
+    case kTovTypeDate:
+      v.major = 1 + rank;
+      v.minor = 32 + 1;  // January 1
+      break;
+    case kTovTypeTime:
+      v.number = rank * 0.5;
+      break;
+    case kTovTypeTimestamp:
+      v.major = 2000;
+      v.minor = 32 + 1;
+      v.number = rank * 0.5;
+      break;
+    case kTovTypeYearMonth:
+      v.major = rank;
+      break;
+    default:
+      v.number = rank * 1.5;
+      break;
+  }
+  HostValue h = ToHost(v);
+  return FromHost(*h);
+}
+
 int CompareValues(const ModelValue& a, const ModelValue& b, TovULong collation) {
   if (a.null || b.null) return a.null == b.null ? 0 : (a.null ? -1 : 1);
   switch (a.type) {
@@ -375,6 +437,24 @@ std::string Identity(const ModelRow& row) {
     s += one;
   }
   return s;
+}
+
+std::size_t RowHash(const ModelRow& row) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  auto mix = [&h](std::uint64_t x) { h = (h ^ x) * 0xBF58476D1CE4E5B9ull; h ^= h >> 29; };
+  for (const ModelValue& v : row) {
+    mix(static_cast<std::uint64_t>(v.type) << 1 | (v.null ? 1 : 0));
+    if (v.null) continue;
+    std::uint64_t number;
+    std::memcpy(&number, &v.number, sizeof number);
+    mix(static_cast<std::uint64_t>(v.integer));
+    mix(number);
+    for (const char16_t c : v.text) mix(c);
+    mix(v.bitCount);
+    for (const std::uint8_t b : v.bits) mix(b);
+    mix(static_cast<std::uint64_t>(v.major) << 32 | static_cast<std::uint64_t>(v.minor) << 16 | v.sign);
+  }
+  return static_cast<std::size_t>(h);
 }
 
 std::string Describe(const ModelValue& v) {

@@ -65,6 +65,17 @@ ModelValue FromHost(const CTovData& v);
 // through the host.
 ModelValue DecodeValue(ByteSource& in, TovLong type);
 
+// A value of `type` that keeps a stored row short, for tables of thousands
+// of rows: texts of `stem` and up to three more letters (case variants of
+// one another now and then), bit strings of up to 40 bits; other types as
+// DecodeValue gives them.
+ModelValue DecodeCompactValue(ByteSource& in, TovLong type, const std::u16string& stem);
+// Letters of the texts above, `length` of them.
+std::u16string DecodeLetters(ByteSource& in, std::size_t length);
+// A non-null value of `type` that rises with `rank` (below 9,999): an
+// order of ranks is the order of their values under every collation.
+ModelValue RankedValue(TovLong type, std::uint32_t rank);
+
 // -1, 0, 1: the order of two values of one type, nulls first; `collation`
 // applies to text.
 int CompareValues(const ModelValue& a, const ModelValue& b, TovULong collation);
@@ -74,6 +85,8 @@ bool SameRow(const ModelRow& a, const ModelRow& b);
 // Bytes that tell two values apart exactly (a multiset key).
 std::string Identity(const ModelValue& v);
 std::string Identity(const ModelRow& row);
+// A hash of a row that rows the same in every value share.
+std::size_t RowHash(const ModelRow& row);
 // A short description for a failure message.
 std::string Describe(const ModelValue& v);
 

@@ -6,7 +6,6 @@
 namespace tmptbl_fuzz {
 namespace {
 
-constexpr std::uint64_t kRowArea = 61440 - 8;  // a block less its link word
 constexpr TovULong kMaxBits = 65535;           // the longest stored bit string
 
 // Bytes of a column's slot in a stored row's fixed part.

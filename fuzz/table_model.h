@@ -49,6 +49,9 @@ struct ModelState {
   bool criteriaKnown = true;
   bool filled = false;
   Known impl = Known::kYes;
+  // Whether it has its columns: a table whose Create failed has none (and
+  // an empty result of an operator has those of the operand it names).
+  Known columns = Known::kUnknown;
   TovLong cursor = 0;
   Known current = Known::kNo;            // whether a row is current
   bool hasCriteria = false;
@@ -69,6 +72,9 @@ struct ModelTable : ModelState {
   std::unique_ptr<CTovTempTable> table;  // null: the slot is empty
   bool hasStacks = true;                 // whether its engine can sort
 };
+
+// The bytes a stored row may take: a block less its link word.
+inline constexpr std::uint64_t kRowArea = 61440 - 8;
 
 // Whether a column of `type` is stored packed (its null state inside).
 inline bool IsPacked(TovLong type) { return type == kTovTypeInteger || type == kTovTypeDouble; }

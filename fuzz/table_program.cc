@@ -3,23 +3,33 @@
 //
 // Faults: an ArmFault operation makes the next operation's library calls
 // fail (the n-th allocation, or the n-th host call of a kind throws a code);
-// SetAccount switches the host's account between raising codes and
-// returning failure results. After a call that met an injected fault the
-// program accepts the documented failure (a code of the fault or 40968, or
-// false), then checks that the table holds the same rows as before.
+// SetAccount switches the host's account between raising codes (answering
+// 1, 7 or -1) and returning failure results. After a call that met an
+// injected fault the program accepts the documented failure (a code of the
+// fault or 40968, or false), then checks that the table holds the same rows
+// as before.
+//
+// Every call is held to the failure protocol's account calls as well: a
+// guarded operation enters the account once and leaves it on a normal
+// return only, a refusal for a wrong state makes no account call.
 #include "table_program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "KySqlDataTesting.h"
 #include "byte_source.h"
+#include "foundation/host_sort_key.h"
 #include "model_value.h"
+#include "order/adversary.h"
 #include "row_multiset.h"
+#include "storage/table_impl.h"
 #include "table_checks.h"
 #include "table_model.h"
 #include "tmptbl/error_codes.h"
@@ -31,7 +41,34 @@ namespace {
 constexpr int kSlots = 3;
 constexpr int kMaxOperations = 48;
 constexpr int kMaxColumns = 6;
-constexpr TovLong kMaxResultRows = 4000;
+// Operators over tables of more rows than this are skipped: a union of
+// unions would grow without end. Room for two bulk tables.
+constexpr TovLong kMaxResultRows = 34000;
+// The escape opcode: the next byte picks one of the later operations. Any
+// other opcode picks one of the first operations (opcode % their count), as
+// it always has, so that kept inputs keep their meaning.
+constexpr std::uint8_t kEscape = 255;
+
+// While it lives, the host's optional functions are switched off, as for a
+// host that exports none of them: the library's lookups of TovUcSortKey and
+// TovPackedSortKey answer null. An optional function that the library comes
+// to look up the same way is switched off here beside them.
+class WithoutOptionalHostFunctions {
+ public:
+  WithoutOptionalHostFunctions() {
+    tmptbl::OverrideHostSortKey(nullptr);
+    tmptbl::OverrideHostPackedSortKey(nullptr);
+  }
+  ~WithoutOptionalHostFunctions() {
+    tmptbl::RestoreHostPackedSortKey();
+    tmptbl::RestoreHostSortKey();
+  }
+  WithoutOptionalHostFunctions(const WithoutOptionalHostFunctions&) = delete;
+  WithoutOptionalHostFunctions& operator=(const WithoutOptionalHostFunctions&) = delete;
+};
+
+// The answers CheckGlobalAccount may give when it asks for codes: any but 0.
+constexpr int kRaisingAnswers[] = {1, 7, 1, -1};
 
 const HostOp kThrowingOps[] = {
     HostOp::kAny,      HostOp::kMalloc,        HostOp::kIncreaseAccount, HostOp::kDecreaseAccount,
@@ -51,18 +88,27 @@ class Program {
       : in_(data, size), rules_(columns_), host_(host), check_(host, columns_) {}
 
   void Run() {
+    // Header: bit 0 the account's mode (0: codes), bits 1 to 5 the columns,
+    // bit 6 a host without its optional functions, bit 7 codes asked for by
+    // the answer 7 instead of 1.
     const std::uint8_t header = in_.Byte();
     check_.raise = (header & 1) == 0;
-    host_->SetAccountAnswer(check_.raise ? 1 : 0);
+    host_->SetAccountAnswer(check_.raise ? kRaisingAnswers[(header >> 7) & 1] : 0);
+    if ((header & 0x40) != 0) withoutOptional_.emplace();
+    if (trace_) {
+      std::fprintf(stderr, "header: account answer %d, optional host functions %s\n",
+                   check_.raise ? kRaisingAnswers[(header >> 7) & 1] : 0, withoutOptional_ ? "off" : "on");
+    }
     DecodeColumns((header >> 1) % 32 == 0 ? 0 : 1 + (header >> 1) % kMaxColumns);  // no column now and then
     for (check_.step = 0; check_.step < kMaxOperations && !in_.Exhausted(); ++check_.step) {
       check_.fault = pending_;
       pending_ = Fault{};
       touched_.clear();
-      const unsigned opcode = in_.Pick(kOperationCount);
-      check_.operation = kOperations[opcode].name;
+      const Operation& operation = DecodeOperation();
+      check_.operation = operation.name;
       if (trace_) std::fprintf(stderr, "step %d: %s\n", check_.step, check_.operation);
-      (this->*kOperations[opcode].run)();
+      const auto start = std::chrono::steady_clock::now();
+      (this->*operation.run)();
       check_.fault = Fault{};
       // A table the operation used reads as the model has it, row by row.
       // One that shares rows with it holds the same rows: rows equal in
@@ -76,11 +122,23 @@ class Program {
           TakeOrder(t, 0, t.rows() - 1);
         }
       }
+      if (trace_) {
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "  (%lld ms)\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+      }
     }
     // The rest of the tables go in an order the input gives.
     check_.operation = "final destruction";
     const unsigned first = in_.Pick(kSlots);
-    for (int k = 0; k < kSlots; ++k) slots_[(first + k) % kSlots].table.reset();
+    for (int k = 0; k < kSlots; ++k) {
+      Outcome o;
+      Call(&o, 0, [&] {
+        slots_[(first + k) % kSlots].table.reset();
+        return 0;
+      });
+      CheckAccount(o, AccountUse::kSteps, Ending::kNormal, "the destructor");
+    }
   }
 
  private:
@@ -88,8 +146,16 @@ class Program {
     const char* name;
     void (Program::*run)();
   };
-  static const Operation kOperations[];
-  static const unsigned kOperationCount;
+  static constexpr unsigned kOperationCount = 21;
+  static const Operation kOperations[kOperationCount];
+  static const Operation kLaterOperations[];
+  static const unsigned kLaterOperationCount;
+
+  const Operation& DecodeOperation() {
+    const std::uint8_t opcode = in_.Byte();
+    if (opcode != kEscape) return kOperations[opcode % kOperationCount];
+    return kLaterOperations[in_.Pick(kLaterOperationCount)];
+  }
 
   // Failures are the checker's; messages name the program's step.
   [[noreturn]] void Fail(const std::string& what) const { check_.Fail(what); }
@@ -97,7 +163,15 @@ class Program {
   R Call(Outcome* out, R failure, F&& call) {
     return check_.Call(out, failure, std::forward<F>(call));
   }
-  bool Check(const Outcome& o, bool ok, int code, const char* call) const { return check_.Check(o, ok, code, call); }
+  bool Check(const Outcome& o, bool ok, int code, const char* call, AccountUse use) const {
+    return check_.Check(o, ok, code, call, use);
+  }
+  bool Check(const Outcome& o, bool ok, int code, const char* call, AccountUse use, Ending ending) const {
+    return check_.Check(o, ok, code, call, use, ending);
+  }
+  void CheckAccount(const Outcome& o, AccountUse use, Ending ending, const char* call) const {
+    check_.CheckAccount(o, use, ending, call);
+  }
   void Verify(ModelTable& t) { check_.Verify(t); }
   void TakeOrder(ModelTable& t, TovLong lo, TovLong hi) { check_.TakeOrder(t, lo, hi); }
 
@@ -197,58 +271,175 @@ class Program {
 
   // --- Inserting ------------------------------------------------------------
 
-  // Whether a table's engine has its stacks: a one-position sort reports it.
-  static bool HasStacks(CTovTempTable& t) { return t.utl_WaveOrderM(0, 0) == 1; }
+  // Whether a table's engine has its stacks (it cannot sort without).
+  static bool HasStacks(const CTovTempTable& t) { return tmptbl::TableAccess::CanSort(t); }
 
-  // New table: columns as the program's, rows from the input (or, for a
-  // bulk table, from a seed it gives).
-  void NewTable() {
+  // Rows to insert: each one's values, how many positions its row gives
+  // (fewer than the columns now and then) and the position left without a
+  // value (-1: none).
+  struct NewRows {
+    std::vector<std::vector<HostValue>> values;
+    std::vector<int> given, unset;
+
+    void Add(std::vector<HostValue> row, int positions, int without) {
+      values.push_back(std::move(row));
+      given.push_back(positions);
+      unset.push_back(without);
+    }
+  };
+
+  // A complete row holding `row`'s values.
+  void AddRow(NewRows* rows, const ModelRow& row) const {
+    std::vector<HostValue> values;
+    for (const ModelValue& v : row) values.push_back(ToHost(v));
+    rows->Add(std::move(values), rules_.columnCount(), -1);
+  }
+
+  // The slot a new table goes into, emptied; null when the program's columns
+  // cannot be stored (the slot then holds a table whose Create refused them).
+  ModelTable* EmptySlot() {
     ModelTable& t = Slot();
     t.table.reset();
     t.MakeEmpty(Known::kYes);
     if (unusable_) {
       NewUnstorableTable(t);
-      return;
+      return nullptr;
     }
+    return &t;
+  }
+
+  // New table: columns as the program's, rows from the input (or from a
+  // seed it gives).
+  void NewTable() {
+    ModelTable* const slot = EmptySlot();
+    if (slot == nullptr) return;
+    ModelTable& t = *slot;
     // Rows from the input itself (a few), or from a seed it gives: up to 40,
-    // or a bulk table of 500 to 1,550 rows (several directory pages).
+    // or a table of 500 to 1,550 rows (several directory pages).
     const std::uint8_t b = in_.Byte();
     const bool fromInput = (b & 3) == 0;
     SeededBytes seeded(fromInput ? 0 : in_.U16());
     ByteSource& source = fromInput ? static_cast<ByteSource&>(in_) : seeded;
     const int rowCount = fromInput ? (b >> 2) % 8 : (b >= 250 ? 500 + (b - 250) * 200 : (b >> 2) % 40);
-
-    std::vector<std::vector<HostValue>> values;
-    std::vector<int> given, unset;
+    NewRows rows;
     for (int r = 0; r < rowCount; ++r) {
-      values.emplace_back();
+      std::vector<HostValue> values;
       for (int k = 0; k < rules_.columnCount(); ++k) {
         const TovLong type =
             source.Pick(24) == 0 ? static_cast<TovLong>(1 + source.Pick(kTypeCount)) : columns_[k].type;
-        values.back().push_back(ToHost(DecodeValue(source, type)));
+        values.push_back(ToHost(DecodeValue(source, type)));
       }
       // Now and then a row of fewer positions than columns, or one left
       // without a value.
       const unsigned odd = source.Pick(48);
-      given.push_back(odd == 0 ? static_cast<int>(source.Pick(rules_.columnCount())) : rules_.columnCount());
-      unset.push_back(odd == 1 ? static_cast<int>(source.Pick(rules_.columnCount())) : -1);
+      const int given = odd == 0 ? static_cast<int>(source.Pick(rules_.columnCount())) : rules_.columnCount();
+      rows.Add(std::move(values), given, odd == 1 ? static_cast<int>(source.Pick(rules_.columnCount())) : -1);
     }
+    FillTable(t, rows);
+  }
+
+  // A bulk table: thousands of rows from a seed, over several directory
+  // pages of 512 rows and up to the page table's growth past 51,200, with
+  // long runs of ties (each column draws its values from a pool of a few,
+  // texts on a common stem) and prefixes that tie where the rows differ; in
+  // the order drawn, ascending or descending by the full rows.
+  void BulkTable() {
+    ModelTable* const slot = EmptySlot();
+    if (slot == nullptr) return;
+    ModelTable& t = *slot;
+    // The largest are rare, and away from the ends, where runs of 0x00 and
+    // 0xFF bytes land.
+    static const int kRowCounts[] = {513, 1100, 2600, 5000, 9000, 2600, 1100, 600,  513, 1100, 2600,
+                                     5000, 9000, 2600, 1100, 700,  513, 1100, 2600, 5000, 51300, 2600,
+                                     1100, 600,  513, 1100, 2600, 5000, 16500, 2600, 1100, 700};
+    const int rowCount = kRowCounts[in_.Pick(32)];
+    static const unsigned kPoolSizes[] = {1, 2, 3, 7, 40, 300, 0};  // 0: a value of its own per row
+    std::vector<unsigned> poolSizes;
+    for (int k = 0; k < rules_.columnCount(); ++k) poolSizes.push_back(kPoolSizes[in_.Pick(7)]);
+    const unsigned order = in_.Pick(4);  // 0, 3: as drawn; 1 ascending; 2 descending
+    SeededBytes seeded(in_.U32());
+    const std::u16string stem = DecodeLetters(seeded, seeded.Pick(13));
+    std::vector<std::vector<ModelValue>> pools(poolSizes.size());
+    for (int k = 0; k < rules_.columnCount(); ++k) {
+      for (unsigned i = 0; i < poolSizes[k]; ++i) pools[k].push_back(DecodeCompactValue(seeded, columns_[k].type, stem));
+    }
+    std::vector<ModelRow> drawn(static_cast<std::size_t>(rowCount));
+    for (ModelRow& row : drawn) {
+      for (int k = 0; k < rules_.columnCount(); ++k) {
+        row.push_back(pools[k].empty() ? DecodeCompactValue(seeded, columns_[k].type, stem)
+                                       : pools[k][seeded.U16() % pools[k].size()]);
+      }
+    }
+    if (order == 1 || order == 2) {
+      const Criteria all = rules_.FullRow();
+      std::stable_sort(drawn.begin(), drawn.end(), [&](const ModelRow& a, const ModelRow& b) {
+        const int r = rules_.CompareRows(a, b, all);
+        return order == 1 ? r < 0 : r > 0;
+      });
+    }
+    NewRows rows;
+    for (const ModelRow& row : drawn) AddRow(&rows, row);
+    if (trace_) std::fprintf(stderr, "  %d rows, order %u\n", rowCount, order);
+    FillTable(t, rows);
+  }
+
+  // A table whose rows come in the sort engine's worst order, crafted
+  // against the engine itself: every column rises with a row's rank, so a
+  // table sorted ascending by any of its columns (or by all, as the
+  // operators sort) takes the engine past its depth limit to its heapsort.
+  void AdversarialTable() {
+    ModelTable* const slot = EmptySlot();
+    if (slot == nullptr) return;
+    ModelTable& t = *slot;
+    static const std::int32_t kRowCounts[] = {700, 2000, 6000};
+    const std::int32_t n = kRowCounts[in_.Pick(3)];
+    if (trace_) std::fprintf(stderr, "  %d rows\n", n);
+    NewRows rows;
+    for (const std::int32_t rank : AdversarialOrder(n)) {
+      ModelRow row;
+      for (int k = 0; k < rules_.columnCount(); ++k) {
+        row.push_back(RankedValue(columns_[k].type, static_cast<std::uint32_t>(rank)));
+      }
+      AddRow(&rows, row);
+    }
+    FillTable(t, rows);
+  }
+
+  // The engine's worst order of n items: the rank of the item at each
+  // position. Crafted once for each n, outside any program, so that the
+  // crafting's own sort adds nothing to a program's coverage but the first.
+  static const std::vector<std::int32_t>& AdversarialOrder(std::int32_t n) {
+    static std::map<std::int32_t, std::vector<std::int32_t>> orders;
+    auto at = orders.find(n);
+    if (at == orders.end()) {
+      tmptbl_test::Adversary adversary(n);
+      adversary.utl_WaveOrderM(0, n - 1);
+      at = orders.emplace(n, adversary.Input()).first;
+    }
+    return at->second;
+  }
+
+  // Makes `t` a new table of the program's columns and inserts `rows`: each
+  // call checked against the model, and every row the model stores in it.
+  void FillTable(ModelTable& t, const NewRows& newRows) {
+    const int rowCount = static_cast<int>(newRows.values.size());
     CTovRow definition(rules_.columnCount());
     for (int k = 0; k < rules_.columnCount(); ++k) definition[k].setData(definitions_[k].get());
     const CTovUcStr name(u"t");
     std::vector<std::unique_ptr<CTovIRow>> rows;
     std::vector<std::vector<CTovData*>> positions;  // what each row holds
     for (int r = 0; r < rowCount; ++r) {
-      rows.emplace_back(new CTovIRow(given[r]));
+      rows.emplace_back(new CTovIRow(newRows.given[r]));
       positions.emplace_back();
-      for (int k = 0; k < given[r]; ++k) {
-        positions.back().push_back(k == unset[r] ? nullptr : values[r][k].get());
+      for (int k = 0; k < newRows.given[r]; ++k) {
+        positions.back().push_back(k == newRows.unset[r] ? nullptr : newRows.values[r][k].get());
         rows.back()->set(k, positions.back().back());
       }
     }
 
     Outcome made;
     CTovTempTable* fresh = Call(&made, static_cast<CTovTempTable*>(nullptr), [] { return new CTovTempTable(); });
+    CheckAccount(made, AccountUse::kSteps, Ending::kNormal, "the constructor");
     if (fresh == nullptr) {
       REQUIRE(made.faulted(), "a table could not be constructed");
       return;
@@ -258,14 +449,17 @@ class Program {
     Outcome created;
     const bool isCreated = Call(&created, eTovFalse, [&] { return fresh->Create(name, definition); }) == eTovTrue;
     created.injected += made.injected;  // a table built without its record refuses
-    if (!Check(created, isCreated, 0, "Create")) {
+    if (!Check(created, isCreated, 0, "Create", AccountUse::kGuarded)) {
+      // A failed Create leaves the table without its columns.
       t.impl = Known::kUnknown;
+      t.columns = Known::kNo;
       t.hasStacks = HasStacks(*fresh);
       return;
     }
+    t.columns = Known::kYes;
     Outcome started;
     if (!Check(started, Call(&started, eTovFalse, [&] { return fresh->StartInsert(); }) == eTovTrue, 0,
-               "StartInsert")) {
+               "StartInsert", AccountUse::kGuarded)) {
       t.hasStacks = HasStacks(*fresh);
       return;
     }
@@ -274,14 +468,14 @@ class Program {
       TableRules::Stored want = rules_.StoredForm(positions[r]);
       Outcome o;
       const bool ok = Call(&o, eTovFalse, [&] { return fresh->Insert(*rows[r]); }) == eTovTrue;
-      if (Check(o, ok, want.code, "Insert")) {
+      if (Check(o, ok, want.code, "Insert", AccountUse::kSteps)) {
         store->rows.push_back(want.row);
         store->packedRoom.push_back(want.packedRoom);
       }
     }
     Outcome committed;
     Check(committed, Call(&committed, eTovFalse, [&] { return fresh->CommitInsert(); }) == eTovTrue, 0,
-          "CommitInsert");
+          "CommitInsert", AccountUse::kNone);
     t.hasStacks = HasStacks(*fresh);
     REQUIRE(t.hasStacks || made.faulted(), "a table without its sort stacks");
     if (store->rows.empty()) return;
@@ -298,10 +492,17 @@ class Program {
     for (int k = 0; k < rules_.columnCount(); ++k) definition[k].setData(definitions_[k].get());
     const CTovUcStr name(u"t");
     t.table.reset(new CTovTempTable());
+    t.columns = Known::kNo;
     Outcome o;
     const bool ok = Call(&o, eTovFalse, [&] { return t.table->Create(name, definition); }) == eTovTrue;
-    Check(o, ok, kTovColumnNotStorable, "Create");
-    REQUIRE(t.table->StartInsert() == eTovFalse, "StartInsert on a table without columns");
+    // Thrown, the code passes Create's handler; returned, Create leaves the
+    // account as after any failure its column build returned.
+    Check(o, ok, kTovColumnNotStorable, "Create", AccountUse::kGuarded,
+          check_.raise ? Ending::kReported : Ending::kNormal);
+    Outcome started;
+    REQUIRE(Call(&started, eTovFalse, [&] { return t.table->StartInsert(); }) == eTovFalse && !started.threw,
+            "StartInsert on a table without columns");
+    CheckAccount(started, AccountUse::kGuarded, Ending::kRefused, "StartInsert");
   }
 
   // --- Copies, assignment, destruction -----------------------------------------
@@ -326,6 +527,7 @@ class Program {
     CTovTempTable* copy =
         Call(&o, static_cast<CTovTempTable*>(nullptr), [&] { return new CTovTempTable(*from.table); });
     REQUIRE(!o.threw, "the copy constructor let a code out");
+    CheckAccount(o, AccountUse::kSteps, Ending::kNormal, "the copy constructor");
     if (copy == nullptr) {
       REQUIRE(o.faulted(), "a copy could not be constructed");
       return;
@@ -348,13 +550,21 @@ class Program {
       return 0;
     });
     REQUIRE(!o.threw, "assignment let a code out");
+    CheckAccount(o, AccountUse::kSteps, Ending::kNormal, "assignment");
     if (&from == &to) return;  // assigning a table to itself changes nothing
     TakeCopy(from, to, o);
   }
 
   void DestroyTable() {
     ModelTable& t = Slot();
-    t.table.reset();
+    Outcome o;
+    Call(&o, 0, [&] {
+      t.table.reset();
+      return 0;
+    });
+    REQUIRE(!o.threw, "the destructor let a code out");
+    // Releasing the last handle on an arena frees its blocks, a guarded step.
+    CheckAccount(o, AccountUse::kSteps, Ending::kNormal, "the destructor");
     t.MakeEmpty(Known::kYes);
   }
 
@@ -363,6 +573,7 @@ class Program {
     if (!t.table) return;
     Outcome o;
     REQUIRE(Call(&o, eTovFalse, [&] { return t.table->Drop(); }) == eTovTrue && !o.threw, "Drop refused");
+    CheckAccount(o, AccountUse::kSteps, Ending::kNormal, "Drop");
     t.MakeEmpty(Known::kNo);
   }
 
@@ -386,6 +597,7 @@ class Program {
                     }) == eTovTrue;
     const bool moves = t.filled && to >= 0 && to < t.rows();
     REQUIRE(!o.threw && ok == moves, "cursor move to " + std::to_string(to) + " answered " + std::to_string(ok));
+    CheckAccount(o, AccountUse::kNone, Ending::kNormal, "a cursor move");
     if (moves) {
       t.cursor = static_cast<TovLong>(to);
       t.current = Known::kYes;
@@ -416,7 +628,16 @@ class Program {
     const bool ok =
         Call(&o, eTovFalse, [&] { return t.table->getColumn(column, given ? out.get() : nullptr); }) == eTovTrue;
     int refusal = ColumnCallRefusal(t, column, given);
-    if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) return;  // no row current
+    if (trace_) {
+      std::fprintf(stderr, "  column %d into type %ld (own %ld): %d (code %d), model %d\n", column,
+                   static_cast<long>(type), static_cast<long>(own), ok, o.code, refusal);
+    }
+    if (refusal == 0 && t.current == Known::kUnknown && !ok && !o.threw) {
+      // No row current (a silent refusal), or a value of another type
+      // refused with a code that was not thrown.
+      CheckAccount(o, AccountUse::kChecks, Ending::kUnknown, "getColumn");
+      return;
+    }
     ModelValue want;
     if (refusal == 0 && t.current != Known::kNo) {
       want = t.Row(t.cursor)[column];
@@ -432,7 +653,7 @@ class Program {
         }
       }
     }
-    if (Check(o, ok, refusal, "getColumn")) {
+    if (Check(o, ok, refusal, "getColumn", AccountUse::kChecks)) {
       REQUIRE(SameValue(FromHost(*out), want),
               "getColumn read " + Describe(FromHost(*out)) + ", model " + Describe(want));
     }
@@ -466,7 +687,7 @@ class Program {
       }
       if (!takes) refusal = -1;
     }
-    if (Check(o, ok, refusal, "updateColumn")) {
+    if (Check(o, ok, refusal, "updateColumn", AccountUse::kChecks)) {
       t.store->rows[t.order[t.cursor]][column] = cell;
     } else if (refusal == 0 && o.faulted()) {
       // Refused by a fault: the cell holds its old value or the new one.
@@ -493,7 +714,9 @@ class Program {
     Outcome o;
     const bool ok =
         Call(&o, eTovFalse, [&] { return t.table->initSort(list, static_cast<ETovSorting>(mode)); }) == eTovTrue;
-    if (!Check(o, ok, t.filled ? 0 : -1, "initSort")) return;
+    // A table whose engine cannot sort opens no phase: 40968.
+    const int refusal = !t.filled ? -1 : !t.hasStacks ? kTovNoMemory : 0;
+    if (!Check(o, ok, refusal, "initSort", AccountUse::kSteps)) return;
     t.sortMode = static_cast<std::uint16_t>(mode | 1);
     std::fill(t.marks.begin(), t.marks.end(), 0);
     t.marksKnown = t.modeKnown = t.criteriaKnown = true;
@@ -512,7 +735,7 @@ class Program {
     if (t.impl == Known::kUnknown && !o.faulted()) {
       t.impl = ok ? Known::kYes : Known::kNo;
     }
-    if (!Check(o, ok, t.impl == Known::kNo ? -1 : 0, "setCriteria")) return;
+    if (!Check(o, ok, t.impl == Known::kNo ? -1 : 0, "setCriteria", AccountUse::kSteps)) return;
     t.criteriaKnown = true;
     t.hasCriteria = true;
     t.criteria = criteria;
@@ -523,7 +746,7 @@ class Program {
     if (!t.table) return;
     Outcome o;
     const bool ok = Call(&o, eTovFalse, [&] { return t.table->termSort(); }) == eTovTrue;
-    if (!Check(o, ok, t.filled ? 0 : -1, "termSort")) return;
+    if (!Check(o, ok, t.filled ? 0 : -1, "termSort", AccountUse::kNone)) return;
     // A table that is not sorting has no marks; one that is loses them.
     std::fill(t.marks.begin(), t.marks.end(), 0);
     t.marksKnown = true;
@@ -550,10 +773,10 @@ class Program {
     TakeOrder(t, lo, hi);
     // Rows may move only inside their own group.
     for (const auto& g : groups) {
-      std::vector<std::string> was, now;
+      std::vector<std::size_t> was, now;
       for (TovLong p = g.first; p <= g.second; ++p) {
-        was.push_back(Identity(t.store->rows[before[p]]));
-        now.push_back(Identity(t.Row(p)));
+        was.push_back(RowHash(t.store->rows[before[p]]));
+        now.push_back(RowHash(t.Row(p)));
       }
       std::sort(was.begin(), was.end());
       std::sort(now.begin(), now.end());
@@ -575,6 +798,7 @@ class Program {
     Range(t, &lo, &hi);
     Outcome o;
     const TovLong got = Call(&o, TovLong{-2}, [&] { return t.table->utl_WaveOrderH(mode, lo, hi); });
+    CheckAccount(o, AccountUse::kChecks, Ending::kUnknown, "utl_WaveOrderH");
     if (o.threw) {
       REQUIRE(o.faulted() && o.code == check_.fault.code, "utl_WaveOrderH let out code " + std::to_string(o.code));
       AfterFailedSort(t);
@@ -618,6 +842,7 @@ class Program {
     Range(t, &lo, &hi);
     Outcome o;
     Call(&o, 0, [&] { return t.table->utl_WaveOrderM(lo, hi); });
+    CheckAccount(o, AccountUse::kChecks, Ending::kUnknown, "utl_WaveOrderM");
     if (o.threw) {
       REQUIRE(o.faulted() && o.code == check_.fault.code, "utl_WaveOrderM let out code " + std::to_string(o.code));
       AfterFailedSort(t);
@@ -642,6 +867,7 @@ class Program {
                       return groupWise ? t.table->getboundsG(&lo, &hi) : t.table->getboundsM(&lo, &hi);
                     }) == eTovTrue;
     REQUIRE(!o.threw, "a bounds read let a code out");
+    CheckAccount(o, AccountUse::kNone, Ending::kNormal, "a bounds read");
     const TovLong n = t.rows();
     bool want = false;
     TovLong wantHi = askedHi;
@@ -666,65 +892,105 @@ class Program {
 
   // --- Search and uniqueness ---------------------------------------------------
 
-  void Search() {
+  // The order of a stored value against a key value, as Search compares
+  // them: nulls first and equal to a null key; a packed column's value
+  // against a key of another type by the host's isGreater and isEqual
+  // (converting the key could change the answer: 83.5 is no integer);
+  // otherwise the values' own order.
+  static int KeyOrder(const ModelValue& stored, const ModelValue& key, TovLong columnType, TovULong collation) {
+    if (stored.null || key.null) return stored.null == key.null ? 0 : (stored.null ? -1 : 1);
+    if (IsPacked(columnType) && key.type != columnType) {
+      const HostValue row = ToHost(stored), given = ToHost(key);
+      if (row->isGreater(given.get()) == eTovTrue) return 1;
+      return row->isEqual(given.get()) == eTovTrue ? 0 : -1;
+    }
+    return CompareValues(stored, key, collation);
+  }
+
+  // Search, with key values of the criteria's columns' types (from the
+  // input, or a row's own), or with `anyType` now and then of another type.
+  void Search(bool anyType) {
     ModelTable& t = Slot();
     if (!t.table) return;
     const Criteria& keys = t.criteria;
     const bool fromRow = t.filled && in_.Pick(2) == 0;
     const TovLong source = fromRow ? static_cast<TovLong>(in_.U16() % t.rows()) : 0;
     const int given = in_.Pick(24) == 0 ? static_cast<int>(in_.Pick(4)) : static_cast<int>(keys.size());
+    // The comparison stops at the first criterion that names no column.
+    std::size_t compared = 0;
+    while (compared < keys.size() && keys[compared].column < columns_.size()) ++compared;
     std::vector<HostValue> values;
     std::vector<ModelValue> model;
-    bool conflict = false;
+    bool conflict = false, otherClass = false;
     std::vector<TovULong> collations;
     CTovIRow key(given);
     for (int k = 0; k < given; ++k) {
       const unsigned column = k < static_cast<int>(keys.size()) ? keys[k].column : 0;
-      ModelValue v = column >= static_cast<unsigned>(rules_.columnCount())
-                         ? NullOf(kTovTypeInteger)
-                         : (fromRow && in_.Pick(4) != 0 ? t.Row(source)[column]
-                                                        : DecodeValue(in_, columns_[column].type));
+      const bool inTable = column < static_cast<unsigned>(rules_.columnCount());
+      TovLong type = inTable ? columns_[column].type : kTovTypeInteger;
+      if (anyType && in_.Pick(3) == 0) type = static_cast<TovLong>(1 + in_.Pick(kTypeCount));
+      ModelValue v = !inTable ? NullOf(kTovTypeInteger)
+                              : (fromRow && in_.Pick(4) != 0 ? t.Row(source)[column] : DecodeValue(in_, type));
       static const TovULong kCollations[] = {kTovCollationBinary, kTovCollationCaseInsensitive, 7};
       const std::uint8_t attr = in_.Byte();
       values.push_back(ToHost(v, kCollations[attr % 3], static_cast<ETovCAttr>((attr / 3) % 4)));
       key.set(k, values.back().get());
       TovULong collation = 0;
-      if (k < static_cast<int>(keys.size()) && v.type == kTovTypeChar && column < columns_.size() &&
-          !rules_.KeyCollation(keys[k], static_cast<const CTovChar&>(*values.back()), &collation)) {
-        conflict = true;
+      if (static_cast<std::size_t>(k) < compared) {
+        const TovLong own = columns_[column].type;
+        // A column of a fixed layout, text or bits compares only a key of
+        // its own class (or a null).
+        if (!IsPacked(own) && !v.null && v.type != own) otherClass = true;
+        if (v.type == kTovTypeChar && own == kTovTypeChar &&
+            !rules_.KeyCollation(keys[k], static_cast<const CTovChar&>(*values.back()), &collation)) {
+          conflict = true;
+        }
       }
       collations.push_back(collation);
       model.push_back(v);
     }
     Outcome o;
     const bool ok = Call(&o, eTovFalse, [&] { return t.table->Search(key); }) == eTovTrue;
+    if (trace_) {
+      std::fprintf(stderr, "  key");
+      for (const ModelValue& v : model) std::fprintf(stderr, " (%s)", Describe(v).c_str());
+      std::fprintf(stderr, ": %d (code %d)\n", ok, o.code);
+    }
     if (!t.modeKnown || !t.criteriaKnown) {
       // Keys or mode unknown: any answer, the cursor on a row when found.
       REQUIRE(!o.threw || o.faulted() || o.code == kTovBadArgument || o.code == kTovCollationConflict,
               "Search let out code " + std::to_string(o.code));
+      CheckAccount(o, AccountUse::kGuardedAlone, Ending::kUnknown, "Search");
       if (ok) t.current = Known::kYes;
       t.cursor = t.table->getRowNum();
       return;
     }
     int refusal = 0;
+    Ending ending = Ending::kNormal;
     if (!t.filled || !t.hasCriteria || (t.sortMode & 4) == 0) {
       refusal = -1;
+      ending = Ending::kRefused;
     } else if (given < static_cast<int>(keys.size())) {
+      refusal = kTovBadArgument;  // a key without a value for each criterion
+      ending = Ending::kReportedEarly;
+    } else if (otherClass) {
       refusal = kTovBadArgument;
+      ending = Ending::kReported;
     }
-    if (refusal == 0 && conflict && o.threw && o.code == kTovCollationConflict && check_.raise) {
+    if ((refusal == 0 || otherClass) && conflict && o.threw && o.code == kTovCollationConflict && check_.raise) {
       refusal = kTovCollationConflict;  // met while comparing text
+      ending = Ending::kReported;
     }
-    const bool found = Check(o, ok, refusal == 0 && !ok ? -1 : refusal, "Search");
+    const bool found = Check(o, ok, refusal == 0 && !ok ? -1 : refusal, "Search", AccountUse::kGuardedAlone, ending);
     if (refusal != 0 || (o.faulted() && !ok)) {
       REQUIRE(t.table->getRowNum() == (t.filled ? t.cursor : -1), "a refused Search moved the cursor");
       return;
     }
     auto matches = [&](TovLong p) {
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (keys[k].column >= columns_.size()) return true;
-        const TovULong c = columns_[keys[k].column].type == kTovTypeChar ? collations[k] : 0;
-        if (CompareValues(t.Row(p)[keys[k].column], model[k], c) != 0) return false;
+      for (std::size_t k = 0; k < compared; ++k) {
+        const ColumnSpec& column = columns_[keys[k].column];
+        const TovULong c = column.type == kTovTypeChar ? collations[k] : 0;
+        if (KeyOrder(t.Row(p)[keys[k].column], model[k], column.type, c) != 0) return false;
       }
       return true;
     };
@@ -747,6 +1013,9 @@ class Program {
       REQUIRE(t.table->getRowNum() == t.cursor, "a Search that found nothing moved the cursor");
     }
   }
+
+  void SearchOwnTypes() { Search(false); }
+  void SearchAnyTypes() { Search(true); }
 
   // The table as a finished uniqueness test leaves it: marks cleared, the
   // sorting phase closed, its keys back, or (when it was not sorting) mode 0
@@ -789,19 +1058,23 @@ class Program {
     Outcome o;
     const bool ok = Call(&o, eTovFalse, [&] { return t.table->isuniq(lo, hi); }) == eTovTrue;
     if (!t.filled || lo < 0 || hi >= t.rows() || lo > hi) {
-      Check(o, ok, t.filled ? kTovBadArgument : -1, "isuniq");
+      // A table that is not filled is refused inside the guarded part, as a
+      // normal return; a bad range is reported there.
+      Check(o, ok, t.filled ? kTovBadArgument : -1, "isuniq", AccountUse::kGuarded,
+            t.filled ? Ending::kReported : Ending::kNormal);
       return;
     }
     const bool failed = o.threw || (o.faulted() && !ok);
     if (failed || !t.modeKnown) {
       REQUIRE(!o.threw || o.faulted() || (!t.hasStacks && o.code == kTovNoMemory),
               "isuniq let out code " + std::to_string(o.code));
+      CheckAccount(o, AccountUse::kGuarded, o.threw ? Ending::kReported : Ending::kUnknown, "isuniq");
       AfterFailedUniqueness(t, lo, hi);
       return;
     }
     const bool wasSorting = t.sorting();
     if (!t.hasStacks) {  // refused for its engine, the table finished
-      Check(o, ok, kTovNoMemory, "isuniq");
+      Check(o, ok, kTovNoMemory, "isuniq", AccountUse::kGuarded);
       FinishUniqueness(t, wasSorting, false);
       return;
     }
@@ -821,6 +1094,7 @@ class Program {
       s = e + 1;
     }
     REQUIRE(!o.threw && ok == unique, "isuniq answered " + std::to_string(ok) + ", model " + std::to_string(unique));
+    CheckAccount(o, AccountUse::kGuarded, Ending::kNormal, "isuniq");
   }
 
   // --- Relational operators and projection ------------------------------------
@@ -944,9 +1218,13 @@ class Program {
     }
     if (!result) {
       CheckNullResult(o, bothMissing, cannotSort, name);
+      CheckAccount(o, AccountUse::kGuarded, Ending::kReported, name);
       return;
     }
     REQUIRE(!o.threw, std::string(name) + " let a code out and gave a table");
+    CheckAccount(o, AccountUse::kGuarded, Ending::kNormal, name);
+    // A table handed back can sort: its engine has its stacks.
+    REQUIRE(HasStacks(*result), std::string(name) + " handed back a table that cannot sort");
     const std::vector<ModelRow> rows = check_.ReadTable(*result, ColumnTypes());
     const RowCounts got = CountRows(order, rows);
     const bool distinctOfB = !a.filled && b.filled && op == SetOperator::kUnion;
@@ -993,6 +1271,12 @@ class Program {
     static_cast<ModelState&>(made) = model;
     made.table = std::move(result);
     made.impl = copyOfA || copyOfB ? model.impl : Known::kYes;
+    // An empty result has the columns of the operand it names.
+    if (model.filled) {
+      made.columns = Known::kYes;
+    } else if (!copyOfA && !copyOfB) {
+      made.columns = a.columns == b.columns ? a.columns : Known::kUnknown;
+    }
     made.hasStacks = HasStacks(*made.table);
     made.cursor = made.table->getRowNum();
     made.current = made.filled && made.cursor >= 0 ? Known::kUnknown : Known::kNo;
@@ -1027,6 +1311,14 @@ class Program {
     for (unsigned k = 0; k < n; ++k) projected.push_back(columns_[list[k]]);
     const TableRules rules(projected);
     for (TovLong p = 0; p < t.rows(); ++p) {
+      // Far from a block's size whatever the layout: the widest slot and the
+      // value's part for each listed column.
+      std::uint64_t bound = 0;
+      for (unsigned k = 0; k < n; ++k) {
+        const ModelValue& v = t.Row(p)[list[k]];
+        bound += 32 + 2 * (v.text.size() + 1) + v.bits.size();
+      }
+      if (bound < kRowArea) continue;
       std::vector<HostValue> values;
       std::vector<CTovData*> row;
       for (unsigned k = 0; k < n; ++k) {
@@ -1066,8 +1358,11 @@ class Program {
     std::unique_ptr<CTovTempTable> result(Call(&o, static_cast<CTovTempTable*>(nullptr), [&] {
       return t.table->Projection(static_cast<int>(n), listGiven ? list.data() : nullptr);
     }));
-    if (t.impl == Known::kNo || t.impl == Known::kUnknown || unusable_) {
-      // Without implementation: 40972 (or 40971 for the list first).
+    // Every failure Projection ends on is one it reported.
+    if (!result) CheckAccount(o, AccountUse::kGuarded, Ending::kReported, "Projection");
+    if (t.impl != Known::kYes || t.columns != Known::kYes || unusable_) {
+      // Without implementation: 40972; without columns, 40971 (the code of
+      // the list first, too).
       if (!result) {
         REQUIRE(!o.threw || o.faulted() || o.code == kTovNoOperand || o.code == kTovBadArgument,
                 "Projection let out code " + std::to_string(o.code));
@@ -1075,26 +1370,34 @@ class Program {
         return;
       }
     }
-    if (refused) {
+    // A table whose Create failed has no columns to project.
+    const bool noColumns = t.impl == Known::kYes && t.columns == Known::kNo;
+    if (refused || noColumns) {
       REQUIRE(!result, "Projection took a list it refuses");
-      Check(o, false, kTovBadArgument, "Projection");
+      Check(o, false, kTovBadArgument, "Projection", AccountUse::kGuarded);
       REQUIRE(SameRows(RowsOf(before), check_.ReadRows(t)), "a refused Projection touched the table");
       return;
     }
-    if (!refused && ProjectedRowTooLarge(t, list, n)) {
+    if (ProjectedRowTooLarge(t, list, n)) {
       REQUIRE(!result, "Projection made a row larger than a block holds");
-      Check(o, false, kTovNoMemory, "Projection");
+      Check(o, false, kTovNoMemory, "Projection", AccountUse::kGuarded);
       AfterOperator(t);
       return;
     }
     if (!result) {
       const bool noStacks = !t.hasStacks && o.code == kTovNoMemory;
-      REQUIRE(noStacks || (o.faulted() && (!o.threw || o.code == kTovNoMemory || o.code == check_.fault.code)),
+      // A result whose descriptor state the allocator did not give has no
+      // usable descriptor: 40972.
+      const bool noState = o.faulted() && o.code == kTovNoOperand;
+      REQUIRE(noStacks || noState ||
+                  (o.faulted() && (!o.threw || o.code == kTovNoMemory || o.code == check_.fault.code)),
               "Projection gave no table (code " + std::to_string(o.code) + ")");
       AfterOperator(t);
       return;
     }
     REQUIRE(!o.threw, "Projection let a code out and gave a table");
+    CheckAccount(o, AccountUse::kGuarded, Ending::kNormal, "Projection");
+    REQUIRE(HasStacks(*result), "Projection handed back a table that cannot sort");
     const std::vector<ModelRow> rows = check_.ReadTable(*result, types);
     REQUIRE(static_cast<TovLong>(rows.size()) == t.rows(),
             "Projection holds " + std::to_string(rows.size()) + " rows, model " + std::to_string(t.rows()));
@@ -1242,13 +1545,20 @@ class Program {
     } else if (column >= rules_.columnCount() || lo < 0 || hi >= t.rows()) {
       refusal = kTovBadArgument;
     }
+    const bool sorts = distinct && kind != Aggregate::kMin && kind != Aggregate::kMax;
+    // Only the distinct pass runs guarded steps (its one-column keys).
+    const AccountUse account = sorts ? AccountUse::kGuarded : AccountUse::kGuardedAlone;
     if (refusal != 0) {
-      Check(o, ok, refusal, name);
+      // Arguments are checked before the guarded part.
+      Check(o, ok, refusal, name, account, refusal < 0 ? Ending::kRefused : Ending::kReportedEarly);
       REQUIRE(SameValue(FromHost(*result), before), std::string(name) + " wrote a result it refused");
       return;
     }
-    const bool sorts = distinct && kind != Aggregate::kMin && kind != Aggregate::kMax;
     const bool failed = o.threw || (o.faulted() && !ok);
+    // A false without a code may be the result's own refusal, which the
+    // aggregate returns as a normal end.
+    const Ending ending = o.threw ? Ending::kReported : ok && !failed ? Ending::kNormal : Ending::kUnknown;
+    CheckAccount(o, account, ending, name);
     if (failed || (sorts && !t.hasStacks)) {
       // A result of another type is refused as getColumn refuses it.
       const bool wrongResult = resultType != own && o.code == kTovBadArgument;
@@ -1336,8 +1646,10 @@ class Program {
   }
 
   void SetAccount() {
-    check_.raise = in_.Pick(2) == 0;
-    host_->SetAccountAnswer(check_.raise ? 1 : 0);
+    const std::uint8_t b = in_.Byte();
+    check_.raise = b % 2 == 0;
+    host_->SetAccountAnswer(check_.raise ? kRaisingAnswers[(b >> 1) % 4] : 0);
+    if (trace_) std::fprintf(stderr, "  answer %d\n", check_.raise ? kRaisingAnswers[(b >> 1) % 4] : 0);
   }
 
   InputBytes in_;
@@ -1351,11 +1663,11 @@ class Program {
   TableChecks check_;
   Fault pending_;
   const bool trace_ = std::getenv("TABLE_PROGRAM_TRACE") != nullptr;  // prints each step
+  std::optional<WithoutOptionalHostFunctions> withoutOptional_;
 };
 
-// The operations by opcode. An operation that lands in the library later
-// joins as one more row here, with its model next to the others.
-const Program::Operation Program::kOperations[] = {
+// The first operations, by opcode % kOperationCount: a closed list.
+const Program::Operation Program::kOperations[kOperationCount] = {
     {"new table", &Program::NewTable},
     {"copy", &Program::CopyTable},
     {"assign", &Program::AssignTable},
@@ -1370,7 +1682,7 @@ const Program::Operation Program::kOperations[] = {
     {"utl_WaveOrderM", &Program::WaveOrderM},
     {"termSort", &Program::TermSort},
     {"bounds", &Program::Bounds},
-    {"Search", &Program::Search},
+    {"Search", &Program::SearchOwnTypes},
     {"isuniq", &Program::IsUnique},
     {"fault", &Program::ArmFault},
     {"account", &Program::SetAccount},
@@ -1378,7 +1690,17 @@ const Program::Operation Program::kOperations[] = {
     {"Projection", &Program::Project},
     {"aggregate", &Program::RunAggregate},
 };
-const unsigned Program::kOperationCount = sizeof kOperations / sizeof kOperations[0];
+
+// The later operations, after an escape opcode (the next byte % their
+// count). An operation that lands in the library later, or a new way to
+// build a table, joins as one more row here, with its model next to the
+// others.
+const Program::Operation Program::kLaterOperations[] = {
+    {"Search, keys of any type", &Program::SearchAnyTypes},
+    {"bulk table", &Program::BulkTable},
+    {"adversarial table", &Program::AdversarialTable},
+};
+const unsigned Program::kLaterOperationCount = sizeof kLaterOperations / sizeof kLaterOperations[0];
 
 }  // namespace
 

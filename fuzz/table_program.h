@@ -2,10 +2,14 @@
 // program over up to three tables, runs it against the library and against
 // a plain model, and aborts on the first difference.
 //
-// Input: a header (account mode, the column types of every table), then
-// operations, each an opcode byte and its arguments. Operations are rows of
-// one table (kOperations in table_program.cc); an operation that joins the
-// library later joins as one more entry there.
+// Input: a header (account mode and answer, whether the host has its
+// optional functions, the column types of every table), then operations,
+// each an opcode byte and its arguments. Operations are rows of two tables
+// in table_program.cc: the first ones (kOperations) by opcode, which keep
+// their opcodes so that kept inputs keep their meaning, and the later ones
+// (kLaterOperations) behind an escape opcode: thousands of rows from a
+// seed, the sort engine's worst order, Search with keys of any type. An
+// operation that joins the library later joins the later ones.
 #pragma once
 
 #include <cstddef>
