@@ -85,7 +85,8 @@ std::string RowText(const std::vector<std::string>& row) {
 // --- The table's rules over the decoded records --------------------------
 //
 // The header names the columns: `name:type` (the type after the last colon,
-// spaces and tabs around it dropped) or a name alone, whose type the file's
+// spaces and tabs around the name and the type dropped) or a name alone
+// (spaces and tabs at its ends dropped), whose type the file's
 // first rows decide (TypeGuess); no name twice, none empty. A row has one
 // field per column: a NULL, the empty text (NULL in a column whose type was
 // inferred other than text, bad input in one typed so), or a form its type
@@ -99,11 +100,10 @@ bool HeaderColumn(const CsvField& field, std::string* name, bool* typed, ColumnT
   const std::size_t colon = text.rfind(':');
   *typed = colon != std::string::npos;
   *name = text.substr(0, colon);
-  if (*typed) {
-    const std::size_t from = name->find_first_not_of(" \t");
-    *name = from == std::string::npos ? std::string() : name->substr(from, name->find_last_not_of(" \t") + 1 - from);
-    if (!tbltool::ParseColumnType(std::string_view(text).substr(colon + 1), type)) return false;
-  }
+  // Spaces and tabs at the name's ends are dropped, typed or not.
+  const std::size_t from = name->find_first_not_of(" \t");
+  *name = from == std::string::npos ? std::string() : name->substr(from, name->find_last_not_of(" \t") + 1 - from);
+  if (*typed && !tbltool::ParseColumnType(std::string_view(text).substr(colon + 1), type)) return false;
   return !name->empty();
 }
 
@@ -206,24 +206,9 @@ Problem FirstProblem(const CsvDecoding& csv, std::vector<ColumnSpec>* columns,
 }
 
 // Whether the writer gives `columns` a header that reads back as they are.
-// Not yet: a name it writes is read back trimmed of spaces and tabs at its
-// ends (`a :text` is column `a`), and a first name that begins with a byte
-// order mark loses the mark. Such files are the writer's to mend, and are
-// not sorted here.
-bool WrittenHeaderReadsBack(const std::vector<ColumnSpec>& columns) {
-  if (columns.empty()) return false;
-  if (columns[0].name.rfind("\xEF\xBB\xBF", 0) == 0) return false;
-  for (const ColumnSpec& c : columns) {
-    const char first = c.name.front(), last = c.name.back();
-    if (first == ' ' || first == '\t' || last == ' ' || last == '\t') return false;
-  }
-  return true;
-}
-
 // Runs `sort --key 1` on the loaded table, and loads what it wrote: the
 // same columns and the same rows, in some order.
 void SortAndReadBack(LoadedTable& loaded, const std::vector<std::vector<std::string>>& rows) {
-  if (!WrittenHeaderReadsBack(loaded.columns)) return;
   const tbltool::CommandSpec* sort = tbltool::FindCommand("sort");
   REQUIRE(sort != nullptr, "no sort command");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);

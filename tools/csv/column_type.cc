@@ -29,11 +29,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::size_t Digits(std::string_view text, std::size_t at) {
   std::size_t end = at;
@@ -143,8 +138,14 @@ std::string Refusal(const ColumnSpec& column, std::string_view text) {
 
 }  // namespace
 
+std::string_view TrimmedSpaces(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 bool ParseColumnType(std::string_view name, ColumnType* type) {
-  name = Trimmed(name);
+  name = TrimmedSpaces(name);
   for (const TypeName& t : kTypeNames) {
     const std::string_view candidate = t.name;
     if (candidate.size() != name.size()) continue;
@@ -246,7 +247,8 @@ std::string ShownField(std::string_view text) {
 }
 
 std::string HeaderField(const ColumnSpec& column, bool typed) {
-  if (!typed) return column.name;
+  // A name that holds a colon reads back whole only with its type after it.
+  if (!typed && column.name.find(':') == std::string::npos) return column.name;
   return column.name + ":" + ColumnTypeName(column.type);
 }
 

@@ -42,6 +42,9 @@ struct ColumnSpec {
 // The type a name gives, case-insensitive and without the spaces around it
 // (` INT ` is int); false for a name that is none.
 bool ParseColumnType(std::string_view name, ColumnType* type);
+
+// `text` without the spaces and tabs at its ends.
+std::string_view TrimmedSpaces(std::string_view text);
 const char* ColumnTypeName(ColumnType type);
 // The type names, comma-separated, for messages and the usage.
 const char* ColumnTypeList();
@@ -76,7 +79,9 @@ std::string DescribeRefusal(const ColumnSpec& column, std::string_view text);
 // not printable ASCII as \xHH.
 std::string ShownField(std::string_view text);
 
-// `name:type` as a typed header spells it; `name` alone as a plain one does.
+// `name:type` as a typed header spells it; `name` alone as a plain one
+// does, but for a name that holds a colon, which keeps its type so that it
+// reads back whole.
 std::string HeaderField(const ColumnSpec& column, bool typed = true);
 
 }  // namespace tbltool

@@ -42,14 +42,9 @@ std::int64_t Breaks(const char* text, std::size_t n) {
   return breaks;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // `name[:type]` of one header field; *typed tells whether a type was named.
-// A name alone stands as it is; around a type, spaces are dropped.
+// Spaces and tabs at the name's ends are dropped, as around a type, so that
+// a name reads back the same from a typed header the command wrote.
 bool HeaderColumn(const char* text, std::size_t n, std::size_t index, ColumnSpec* column,
                   bool* typed, std::string* why) {
   const std::string field = text != nullptr ? std::string(text, n) : std::string();
@@ -57,7 +52,7 @@ bool HeaderColumn(const char* text, std::size_t n, std::size_t index, ColumnSpec
   column->type = ColumnType::kText;
   *typed = colon != std::string::npos;
   if (*typed) {
-    column->name = std::string(Trimmed(std::string_view(field).substr(0, colon)));
+    column->name = std::string(TrimmedSpaces(std::string_view(field).substr(0, colon)));
     const std::string_view type = std::string_view(field).substr(colon + 1);
     if (!ParseColumnType(type, &column->type)) {
       *why = "column '" + column->name + "': unknown type '" + std::string(type) +
@@ -65,7 +60,7 @@ bool HeaderColumn(const char* text, std::size_t n, std::size_t index, ColumnSpec
       return false;
     }
   } else {
-    column->name = field;
+    column->name = std::string(TrimmedSpaces(field));
   }
   if (column->name.empty()) {
     *why = "column " + std::to_string(index + 1) + " has no name";

@@ -18,6 +18,11 @@ bool NeedsQuotes(const std::string& text) {
   return text.empty() || text.find_first_of(",\"\r\n") != std::string::npos;
 }
 
+// A header field a reader would change unless quoted: one it takes apart,
+// or one that begins with a byte order mark (which, first in a file, a
+// reader takes for the file's mark and drops).
+bool HeaderNeedsQuotes(const std::string& field) { return NeedsQuotes(field) || field.rfind("\xEF\xBB\xBF", 0) == 0; }
+
 }  // namespace
 
 CsvWriter::CsvWriter(std::FILE* out, bool typedHeader) : out_(out), typedHeader_(typedHeader) {}
@@ -34,15 +39,19 @@ void CsvWriter::Header(const std::vector<ColumnSpec>& columns) {
   for (const ColumnSpec& column : columns) {
     Separator();
     const std::string field = HeaderField(column, typedHeader_);
-    if (NeedsQuotes(field)) {
-      quoted_.resize(field.size() * 2 + 2);
-      quoted_.resize(csv_write(quoted_.data(), quoted_.size(), field.data(), field.size()));
-      buffer_ += quoted_;
-    } else {
-      buffer_ += field;
-    }
+    Append(field, HeaderNeedsQuotes(field));
   }
   EndLine();
+}
+
+void CsvWriter::Append(const std::string& text, bool quoted) {
+  if (!quoted) {
+    buffer_ += text;
+    return;
+  }
+  quoted_.resize(text.size() * 2 + 2);
+  quoted_.resize(csv_write(quoted_.data(), quoted_.size(), text.data(), text.size()));
+  buffer_ += quoted_;
 }
 
 void CsvWriter::Field(const CTovData& value, ColumnType type) {
@@ -55,13 +64,7 @@ void CsvWriter::Field(const CTovData& value, ColumnType type) {
     n = TovValueToText(&value, form_.data(), form_.size());
   }
   form_.resize(n);
-  if (IsTextType(type) && NeedsQuotes(form_)) {
-    quoted_.resize(form_.size() * 2 + 2);
-    quoted_.resize(csv_write(quoted_.data(), quoted_.size(), form_.data(), form_.size()));
-    buffer_ += quoted_;
-  } else {
-    buffer_ += form_;
-  }
+  Append(form_, IsTextType(type) && NeedsQuotes(form_));
 }
 
 void CsvWriter::Raw(std::string_view text) {

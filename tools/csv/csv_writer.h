@@ -46,6 +46,8 @@ class CsvWriter {
 
  private:
   void Separator();
+  // Appends `text`, between quotes (its quotes doubled) when `quoted`.
+  void Append(const std::string& text, bool quoted);
 
   std::FILE* out_;
   const bool typedHeader_;

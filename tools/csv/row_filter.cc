@@ -33,12 +33,6 @@ constexpr Symbol kSymbols[] = {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::string Lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -63,7 +57,7 @@ std::vector<std::string> Words(std::string_view text) {
 
 // Whether `rest` (what follows a column) starts with an operator.
 bool StartsWithOperator(std::string_view rest) {
-  rest = Trimmed(rest);
+  rest = TrimmedSpaces(rest);
   for (const Symbol& s : kSymbols) {
     if (rest.substr(0, std::string_view(s.text).size()) == s.text) return true;
   }
@@ -147,14 +141,14 @@ bool ReadConstant(const ColumnSpec& column, const std::string& text, ValuePtr* o
 // Reads one condition; false with *why.
 bool ParseCondition(std::string_view text, const std::vector<ColumnSpec>& columns,
                     RowFilter::Condition* condition, std::string* why) {
-  text = Trimmed(text);
+  text = TrimmedSpaces(text);
   std::size_t length = 0;
   if (!FindColumn(text, columns, &condition->column, &length)) {
     *why = "no column followed by an operator (=, !=, <, <=, >, >=, is null, is not null) at its "
            "start (the columns: " + ColumnNames(columns) + ")";
     return false;
   }
-  const std::string_view rest = Trimmed(text.substr(length));
+  const std::string_view rest = TrimmedSpaces(text.substr(length));
   const std::vector<std::string> words = Words(rest);
   if (words == std::vector<std::string>{"is", "null"}) {
     condition->compare = Compare::kIsNull;
@@ -168,7 +162,7 @@ bool ParseCondition(std::string_view text, const std::vector<ColumnSpec>& column
     const std::string_view symbol = s.text;
     if (rest.substr(0, symbol.size()) != symbol) continue;
     condition->compare = s.compare;
-    const std::string_view value = Trimmed(rest.substr(symbol.size()));
+    const std::string_view value = TrimmedSpaces(rest.substr(symbol.size()));
     if (value.empty()) {
       *why = "no value after '" + std::string(symbol) + "' (a NULL is tested by 'is null'; '' is the "
              "empty text)";

@@ -119,9 +119,12 @@ TEST(ColumnType, RefusalsSayWhy) {
 }
 
 TEST(ColumnType, HeaderFields) {
+  // A name holding a colon keeps its type in a plain header too: without
+  // it, the part after the colon would read back as a type.
   const ColumnSpec column{"ratio:a", ColumnType::kInt};
   EXPECT_EQ(tbltool::HeaderField(column), "ratio:a:int");
-  EXPECT_EQ(tbltool::HeaderField(column, false), "ratio:a");
+  EXPECT_EQ(tbltool::HeaderField(column, false), "ratio:a:int");
+  EXPECT_EQ(tbltool::HeaderField(ColumnSpec{"ratio", ColumnType::kInt}, false), "ratio");
 }
 
 }  // namespace

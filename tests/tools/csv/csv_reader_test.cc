@@ -5,6 +5,8 @@
 // reading options, and the faults of headers, options and empty lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "KySqlDataTesting.h"
 #include "KySqlDataText.h"
 #include "csv_reader.h"
+#include "csv_writer.h"
 #include "tools/csv_rows.h"
 #include "tools/scratch_folder.h"
 
@@ -317,6 +320,60 @@ TEST(CsvReader, OffsetsNotedOnceAndConverted) {
                                 {"08:00:00+00:00", "2023-12-31 23:30:00+00:00", "08:00:00"},
                                 {"11:00:00+00:00", "2024-01-01 00:00:00", "08:00:00+00:00"},
                                 {"13:00:00+00:00", "2024-01-01 23:00:00+00:00", "\\N"}}));
+}
+
+// A header the writer writes reads back with the same columns: names with
+// spaces or tabs at their ends (read trimmed, so written trimmed), a first
+// name that begins with a byte order mark (quoted, so that the mark is not
+// the file's), names holding commas, quotes and colons; typed and plain.
+TEST(CsvWriter, HeadersReadBackAsWritten) {
+  HostTestScope host;
+  struct Case {
+    const char* name;
+    std::vector<std::string> header;  // as the first file holds it
+    std::vector<std::string> names;   // the columns read from it
+  } cases[] = {
+      {"spaces at the ends", {"a ", " b:int", "\tc\t"}, {"a", "b", "c"}},
+      {"a byte order mark inside the first name", {"\xEF\xBB\xBF\xEF\xBB\xBFx", "y"}, {"\xEF\xBB\xBFx", "y"}},
+      {"commas, quotes and colons", {"\"p,q\"", "\"r\"\"s\"", "ratio:a:int"}, {"p,q", "r\"s", "ratio:a"}},
+  };
+  for (const Case& c : cases) {
+    for (bool typedHeader : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (typedHeader ? ", typed header" : ", plain header"));
+      std::string file;
+      for (std::size_t k = 0; k < c.header.size(); ++k) file += (k == 0 ? "" : ",") + c.header[k];
+      file += "\n";
+      for (std::size_t k = 0; k < c.header.size(); ++k) file += (k == 0 ? "1" : ",2");
+      file += "\n";
+      CsvReader first;
+      CollectRows read;
+      ASSERT_TRUE(first.ReadBuffer("first.csv", file.data(), file.size(), read)) << first.error().Format();
+      ASSERT_EQ(read.columns.size(), c.names.size());
+      for (std::size_t k = 0; k < c.names.size(); ++k) EXPECT_EQ(read.columns[k].name, c.names[k]);
+      std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
+      ASSERT_NE(out, nullptr);
+      {
+        tbltool::CsvWriter writer(out.get(), typedHeader);
+        writer.Header(read.columns);
+        ASSERT_TRUE(writer.Flush());
+      }
+      std::string written;
+      std::rewind(out.get());
+      char block[4096];
+      for (std::size_t n; (n = std::fread(block, 1, sizeof block, out.get())) > 0;) written.append(block, n);
+      CsvReader second;
+      CollectRows back;
+      ASSERT_TRUE(second.ReadBuffer("second.csv", written.data(), written.size(), back))
+          << second.error().Format() << "\n" << written;
+      ASSERT_EQ(back.columns.size(), read.columns.size());
+      for (std::size_t k = 0; k < back.columns.size(); ++k) {
+        EXPECT_EQ(back.columns[k].name, read.columns[k].name);
+        if (typedHeader) {
+          EXPECT_EQ(back.columns[k].type, read.columns[k].type);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
