@@ -55,7 +55,6 @@ constexpr TovULong kColumnCollation = CTovOrderCriterias::kColumnCollation;
 // ordinary values, so that only a key longer than any stored value takes a
 // block from the host.
 constexpr std::size_t kLocalKeyBytes = 12288;
-constexpr TovULong kMaxStoredBits = 65535;
 // Criteria whose key shape is kept between the sizing and the writing.
 constexpr unsigned kShapesKept = 8;
 

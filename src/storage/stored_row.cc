@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint64_t kAllOnes64 = ~std::uint64_t{0};
 constexpr std::uint64_t kQuietNaN = 0x7FF8000000000000ull;
-constexpr std::uint32_t kMaxBits = 65535;
 
 bool IsNullValue(const CTovData& v) { return v.isNull() == eTovTrue; }
 
@@ -279,7 +278,7 @@ std::int64_t StoredPartBytes(const ColumnDesc& column, const CTovData* v) {
       return static_cast<std::int64_t>(TextPartBytes(static_cast<const CTovChar&>(*v).Text().Size()));
     case kClassBits: {
       const TovULong bits = v->bitLength();
-      if (bits > kMaxBits) return RefuseValue(kBadArgument);
+      if (bits > kMaxStoredBits) return RefuseValue(kBadArgument);
       return static_cast<std::int64_t>(EvenBytes(BitBytes(bits)));
     }
     default:

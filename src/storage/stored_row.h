@@ -47,6 +47,9 @@ inline constexpr unsigned kTsMajor = 0, kTsMinor = 4, kTsTimeOfDay = 6, kTsZone 
 inline constexpr unsigned kBitsOffset = 0, kBitsByteLength = 2, kBitsBitLength = 4;
 inline constexpr unsigned kPackedOffset = 0, kPackedLength = 2;
 
+// The longest bit string a column stores: its bit length is a 16-bit word.
+inline constexpr std::uint32_t kMaxStoredBits = 65535;
+
 inline std::uint16_t Load16(const unsigned char* p) {
   std::uint16_t v;
   std::memcpy(&v, p, sizeof v);
