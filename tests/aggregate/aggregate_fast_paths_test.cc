@@ -46,24 +46,6 @@ using Values = std::vector<CTovData*>;  // a null pointer: the column's null
 using MakeValues = std::function<Values(ValuePool&)>;
 
 Cell Null() { return Cell{}; }
-Cell Whole(std::int64_t v) {
-  Cell c;
-  c.null = false;
-  c.whole = v;
-  return c;
-}
-Cell Real(double v) {
-  Cell c;
-  c.null = false;
-  c.real = v;
-  return c;
-}
-Cell Text(const std::u16string& s) {
-  Cell c;
-  c.null = false;
-  c.text = s;
-  return c;
-}
 Cell Date(std::int64_t major, std::uint32_t minor) {
   Cell c = Whole(major);
   c.minor = minor;

@@ -553,12 +553,7 @@ TEST(FastPaths, TreatRowsWithoutAPrefixInEitherOperandAlike) {
   // prefix against rows without one on both sides.
   Inputs in;
   in.types = {Type::kDouble};
-  auto number = [](double v) {
-    Cell c;
-    c.null = false;
-    c.real = v;
-    return ModelRow{c};
-  };
+  auto number = [](double v) { return ModelRow{Real(v)}; };
   for (int k = 0; k < 20; ++k) in.a.push_back(number(k % 2 == 0 ? std::nan("") : k));
   for (int k = 0; k < 18; ++k) in.b.push_back(number(k % 3 == 0 ? std::nan("") : -k));
   in.seed = 7;

@@ -50,6 +50,15 @@ struct Sorted {
   bool cursorOnItsRow;
 };
 
+// Rows compared position by position, naming the first that differs.
+testing::AssertionResult SameRowsInOrder(const ModelRows& got, const ModelRows& want) {
+  if (got.size() != want.size()) return testing::AssertionFailure() << got.size() << " rows, not " << want.size();
+  for (std::size_t p = 0; p < got.size(); ++p) {
+    if (!SameRows({got[p]}, {want[p]})) return testing::AssertionFailure() << "position " << p;
+  }
+  return testing::AssertionSuccess();
+}
+
 // Sorts `table` into runs under `keys` (the cursor first on row 3), as the
 // operators sort their operands.
 Sorted SortAndRead(CTovTempTable& table, const Types& types, const Keys& keys) {
@@ -71,25 +80,6 @@ Sorted SortAndRead(CTovTempTable& table, const Types& types, const Keys& keys) {
   return out;
 }
 
-Cell Int(std::int64_t v) {
-  Cell c;
-  c.null = false;
-  c.whole = v;
-  return c;
-}
-Cell Text(std::u16string t) {
-  Cell c;
-  c.null = false;
-  c.text = std::move(t);
-  return c;
-}
-Cell Real(double v) {
-  Cell c;
-  c.null = false;
-  c.real = v;
-  return c;
-}
-
 // Who else references a table's rows while it sorts.
 enum class Sharer {
   kNone,
@@ -108,36 +98,36 @@ TEST(RankedSort, TakesTheWayEachGroupAllowsAndLeavesWhatTheEngineLeaves) {
     Way way;
     Sharer sharer;  // a table that references the rows while they sort
   } cases[] = {
-      {"rows already in order", {Type::kInteger}, [](int i) { return ModelRow{Int(i)}; }, {{0}}, Way::kInOrder,
+      {"rows already in order", {Type::kInteger}, [](int i) { return ModelRow{Whole(i)}; }, {{0}}, Way::kInOrder,
        Sharer::kNone},
-      {"rows in reverse order", {Type::kInteger}, [](int i) { return ModelRow{Int(-i)}; }, {{0}}, Way::kReversed,
+      {"rows in reverse order", {Type::kInteger}, [](int i) { return ModelRow{Whole(-i)}; }, {{0}}, Way::kReversed,
        Sharer::kNone},
-      {"distinct rows", {Type::kInteger}, [](int i) { return ModelRow{Int(i * 7919 % 1000)}; }, {{0}}, Way::kApplied,
+      {"distinct rows", {Type::kInteger}, [](int i) { return ModelRow{Whole(i * 7919 % 1000)}; }, {{0}}, Way::kApplied,
        Sharer::kNone},
-      {"in order, with twins", {Type::kInteger}, [](int i) { return ModelRow{Int(i / 2)}; }, {{0}}, Way::kApplied,
+      {"in order, with twins", {Type::kInteger}, [](int i) { return ModelRow{Whole(i / 2)}; }, {{0}}, Way::kApplied,
        Sharer::kNone},
-      {"in reverse order, with twins", {Type::kInteger}, [](int i) { return ModelRow{Int(-(i / 3))}; }, {{0}},
+      {"in reverse order, with twins", {Type::kInteger}, [](int i) { return ModelRow{Whole(-(i / 3))}; }, {{0}},
        Way::kApplied, Sharer::kNone},
       {"in order, ties an index column apart", {Type::kInteger, Type::kInteger},
-       [](int i) { return ModelRow{Int(i / 2), Int(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
+       [](int i) { return ModelRow{Whole(i / 2), Whole(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
       {"in reverse order, ties an index column apart", {Type::kInteger, Type::kInteger},
-       [](int i) { return ModelRow{Int(-(i / 2)), Int(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
+       [](int i) { return ModelRow{Whole(-(i / 2)), Whole(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
       {"whole duplicates, no other table", {Type::kInteger, Type::kText},
-       [](int i) { return ModelRow{Int(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kApplied, Sharer::kNone},
+       [](int i) { return ModelRow{Whole(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kApplied, Sharer::kNone},
       {"whole duplicates, a copy sharing them", {Type::kInteger, Type::kText},
-       [](int i) { return ModelRow{Int(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kReplayed, Sharer::kCopy},
+       [](int i) { return ModelRow{Whole(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kReplayed, Sharer::kCopy},
       {"whole duplicates, a derived table holding none yet", {Type::kInteger, Type::kText},
-       [](int i) { return ModelRow{Int(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kApplied,
+       [](int i) { return ModelRow{Whole(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kApplied,
        Sharer::kEmptyDerived},
       {"whole duplicates, their Distinct referencing them", {Type::kInteger, Type::kText},
-       [](int i) { return ModelRow{Int(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kReplayed, Sharer::kDistinct},
+       [](int i) { return ModelRow{Whole(i % 37), Text(u"same")}; }, {{0}, {1}}, Way::kReplayed, Sharer::kDistinct},
       {"equal keys, an index column apart", {Type::kInteger, Type::kInteger},
-       [](int i) { return ModelRow{Int(i % 37), Int(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
+       [](int i) { return ModelRow{Whole(i % 37), Whole(i)}; }, {{0}}, Way::kReplayed, Sharer::kNone},
       {"case variants under collation 1", {Type::kTextCi},
        [](int i) { return ModelRow{Text(i % 2 == 0 ? u"Abc" : u"aBC")}; }, {{0}}, Way::kReplayed, Sharer::kNone},
       {"-0 and +0", {Type::kDouble}, [](int i) { return ModelRow{Real(i % 2 == 0 ? 0.0 : -0.0)}; }, {{0}},
        Way::kReplayed, Sharer::kNone},
-      {"a group too small to rank", {Type::kInteger}, [](int i) { return ModelRow{Int(i % 5)}; }, {{0}},
+      {"a group too small to rank", {Type::kInteger}, [](int i) { return ModelRow{Whole(i % 5)}; }, {{0}},
        Way::kEngine, Sharer::kNone},
       {"a row without prefix (NaN, raw double)", {Type::kRawDouble},
        [](int i) { return ModelRow{Real(i == 40 ? std::nan("") : i % 9)}; }, {{0}}, Way::kEngine, Sharer::kNone},
@@ -171,10 +161,7 @@ TEST(RankedSort, TakesTheWayEachGroupAllowsAndLeavesWhatTheEngineLeaves) {
         continue;
       }
       EXPECT_EQ(got.way, c.way);
-      EXPECT_TRUE(SameRows(got.values, engine->values));
-      for (std::size_t p = 0; p < got.values.size(); ++p) {
-        ASSERT_TRUE(SameRows({got.values[p]}, {engine->values[p]})) << "position " << p;
-      }
+      ASSERT_TRUE(SameRowsInOrder(got.values, engine->values));
       EXPECT_EQ(got.marks, engine->marks);
       EXPECT_EQ(got.firstDuplicate, engine->firstDuplicate);
       EXPECT_EQ(got.cursor, engine->cursor);
@@ -193,7 +180,7 @@ TEST(RankedSort, AnUpdateThroughACopyLandsWhereTheEngineWouldHavePutIt) {
   // reads the same nulls as after the engine's sort.
   const Types types = {Type::kInteger, Type::kText};
   ModelRows rows;
-  for (int i = 0; i < 400; ++i) rows.push_back({Int((i / 2) * 7919 % 211), Text(u"twin")});
+  for (int i = 0; i < 400; ++i) rows.push_back({Whole((i / 2) * 7919 % 211), Text(u"twin")});
   for (bool sortTheCopy : {true, false}) {
     SCOPED_TRACE(sortTheCopy ? "the copy sorted" : "the source sorted");
     std::optional<ModelRows> engine;
@@ -219,10 +206,7 @@ TEST(RankedSort, AnUpdateThroughACopyLandsWhereTheEngineWouldHavePutIt) {
       if (!ranked) {
         engine = read;
       } else {
-        ASSERT_EQ(read.size(), engine->size());
-        for (std::size_t p = 0; p < read.size(); ++p) {
-          ASSERT_TRUE(SameRows({read[p]}, {(*engine)[p]})) << "position " << p;
-        }
+        ASSERT_TRUE(SameRowsInOrder(read, *engine));
       }
     }
   }
@@ -242,7 +226,7 @@ TEST(RankedSort, MatchesTheEngineOnRandomTablesOfEveryType) {
     ModelRows rows(64 + rng() % 400);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       for (std::size_t k = 0; k < types.size(); ++k) {
-        rows[r].push_back(indexed && k + 1 == types.size() ? Int(static_cast<std::int64_t>(r))
+        rows[r].push_back(indexed && k + 1 == types.size() ? Whole(static_cast<std::int64_t>(r))
                                                            : RandomCell(types[k], rng));
       }
     }
@@ -261,9 +245,7 @@ TEST(RankedSort, MatchesTheEngineOnRandomTablesOfEveryType) {
         continue;
       }
       if (got.way != Way::kEngine) ++ranked;
-      for (std::size_t p = 0; p < got.values.size(); ++p) {
-        ASSERT_TRUE(SameRows({got.values[p]}, {engine->values[p]})) << "position " << p;
-      }
+      ASSERT_TRUE(SameRowsInOrder(got.values, engine->values));
       EXPECT_EQ(got.marks, engine->marks);
       EXPECT_EQ(got.firstDuplicate, engine->firstDuplicate);
       if (indexed) {

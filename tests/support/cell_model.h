@@ -65,6 +65,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KySqlData.h"
@@ -102,6 +103,26 @@ struct Cell {
 };
 using ModelRow = std::vector<Cell>;
 using ModelRows = std::vector<ModelRow>;
+
+// Non-null cells of one part, for tables of cases written by hand.
+inline Cell Whole(std::int64_t v) {
+  Cell c;
+  c.null = false;
+  c.whole = v;
+  return c;
+}
+inline Cell Real(double v) {
+  Cell c;
+  c.null = false;
+  c.real = v;
+  return c;
+}
+inline Cell Text(std::u16string t) {
+  Cell c;
+  c.null = false;
+  c.text = std::move(t);
+  return c;
+}
 
 // A cell's parts, for failure messages (gtest finds it for rows too).
 void PrintTo(const Cell& cell, std::ostream* out);
